@@ -1,0 +1,78 @@
+// Host-facing helpers every class uses the same way: exporting a setup
+// function, registering a class, adding inlets, and turning message floats
+// into whole numbers without ever reaching undefined behaviour.
+#pragma once
+
+#include <m_pd.h>
+
+#include <cmath>
+#include <concepts>
+#include <limits>
+
+// Setup functions are the library's only exported symbols.
+#define QUAVELET_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace quavelet {
+
+// Truncates toward zero. NaN gives 0; values beyond the range of I (the
+// infinities included) give I's nearest limit. This is the one way the
+// library turns a float into an index, a length or a count.
+template <std::integral I>
+constexpr I truncateTo(double v) noexcept {
+    if (std::isnan(v)) return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
+    // max()+1 is a power of two and exact in double; compare against it so
+    // that the largest value that still truncates into range is kept.
+    constexpr double hiExclusive = static_cast<double>(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
+    if (v <= lo) return std::numeric_limits<I>::min();
+    if (v >= hiExclusive) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+}
+
+// Truncates toward zero, then limits to lo..hi. NaN gives lo.
+template <std::integral I>
+constexpr I truncateClamped(double v, I lo, I hi) noexcept {
+    if (std::isnan(v)) return lo;
+    const I t = truncateTo<I>(v);
+    return t < lo ? lo : (t > hi ? hi : t);
+}
+
+// Limits a float to lo..hi; NaN gives lo.
+template <std::floating_point F>
+constexpr F clampFloat(F v, F lo, F hi) noexcept {
+    if (!(v >= lo)) return lo;  // catches NaN too
+    return v > hi ? hi : v;
+}
+
+// Registers a class of the usual kind: record type T, constructor, free
+// function (or none), then the creation argument types.
+template <class T, class... Args>
+t_class* newClass(const char* name, t_newmethod ctor, t_method freeFn, Args... argTypes) {
+    return class_new(gensym(name), ctor, freeFn, sizeof(T), CLASS_DEFAULT, argTypes..., A_NULL);
+}
+
+// Makes the first inlet a signal inlet; a float sent to it while nothing is
+// connected sets the constant value kept in `field`.
+#define QUAVELET_MAIN_SIGNAL_INLET(cls, type, field) CLASS_MAINSIGNALIN(cls, type, field)
+
+inline void addDsp(t_class* c, t_method dsp) { class_addmethod(c, dsp, gensym("dsp"), A_CANT, A_NULL); }
+
+inline void setHelp(t_class* c, const char* patch) { class_sethelpsymbol(c, gensym(patch)); }
+
+// A further inlet whose floats arrive as one-float messages `selector`.
+inline t_inlet* addFloatInlet(t_object* o, const char* selector) {
+    return inlet_new(o, &o->ob_pd, &s_float, gensym(selector));
+}
+
+inline t_inlet* addSignalInlet(t_object* o) { return inlet_new(o, &o->ob_pd, &s_signal, &s_signal); }
+
+inline t_outlet* addSignalOutlet(t_object* o) { return outlet_new(o, &s_signal); }
+inline t_outlet* addFloatOutlet(t_object* o) { return outlet_new(o, &s_float); }
+inline t_outlet* addListOutlet(t_object* o) { return outlet_new(o, &s_list); }
+
+// Perform-routine argument access: words 1..n as the dsp method added them.
+template <class T>
+inline T* arg(t_int* w, int i) { return reinterpret_cast<T*>(w[i]); }
+inline int argCount(t_int* w, int i) { return static_cast<int>(w[i]); }
+
+}  // namespace quavelet

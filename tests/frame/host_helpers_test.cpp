@@ -1,0 +1,56 @@
+#include "frame/host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+using quavelet::clampFloat;
+using quavelet::truncateClamped;
+using quavelet::truncateTo;
+
+TEST(TruncateTo, DefinedForEveryFloat) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        double in;
+        int32_t i32;
+        int64_t i64;
+    };
+    const Case cases[] = {
+        {0.0, 0, 0},
+        {2.9, 2, 2},
+        {-2.9, -2, -2},
+        {nan, 0, 0},
+        {inf, INT32_MAX, INT64_MAX},
+        {-inf, INT32_MIN, INT64_MIN},
+        {2147483648.0, INT32_MAX, 2147483648LL},
+        {2147483647.5, INT32_MAX, 2147483647LL},
+        {-2147483649.0, INT32_MIN, -2147483649LL},
+        {1e30, INT32_MAX, INT64_MAX},
+        {-1e30, INT32_MIN, INT64_MIN},
+        {1e-45, 0, 0},
+        {9223372036854775808.0, INT32_MAX, INT64_MAX},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(truncateTo<int32_t>(c.in), c.i32) << c.in;
+        EXPECT_EQ(truncateTo<int64_t>(c.in), c.i64) << c.in;
+    }
+    EXPECT_EQ(truncateTo<unsigned>(-5.0), 0u);
+    EXPECT_EQ(truncateTo<unsigned>(5e9), std::numeric_limits<unsigned>::max());
+}
+
+TEST(TruncateClamped, LimitsAfterTruncating) {
+    EXPECT_EQ(truncateClamped<int>(11.99, 0, 11), 11);
+    EXPECT_EQ(truncateClamped<int>(12.0, 0, 11), 11);
+    EXPECT_EQ(truncateClamped<int>(-0.5, 0, 11), 0);
+    EXPECT_EQ(truncateClamped<int>(std::numeric_limits<double>::quiet_NaN(), 3, 11), 3);
+    EXPECT_EQ(truncateClamped<int>(-std::numeric_limits<double>::infinity(), 3, 11), 3);
+}
+
+TEST(ClampFloat, NaNGoesToLowerLimit) {
+    EXPECT_EQ(clampFloat(0.5f, 0.0f, 1.0f), 0.5f);
+    EXPECT_EQ(clampFloat(2.0f, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(clampFloat(-2.0f, 0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(clampFloat(std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f), 0.0f);
+}

@@ -1,0 +1,866 @@
+// The in-process host: our own implementation of the host calls the library
+// makes, following the host's published plug-in interface.
+#define PD_CLASS_DEF  // we define class_addbang and friends ourselves
+#include "testhost.hpp"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
+extern "C" void quavelet_setup();
+
+// ---------------------------------------------------------------- host data
+
+struct _class {
+    t_symbol* name = nullptr;
+    t_newmethod ctor = nullptr;
+    t_method freeFn = nullptr;
+    size_t size = 0;
+    int flags = 0;
+    std::vector<t_atomtype> creationArgs;
+    struct Method {
+        t_symbol* sel;
+        t_method fn;
+        std::vector<t_atomtype> args;
+    };
+    std::vector<Method> methods;
+    t_method bang = nullptr, flt = nullptr, lst = nullptr, sym = nullptr, any = nullptr;
+    int floatSignalIn = 0;  // >0: offset of the main inlet's constant; -1: "signal" method
+    t_method dsp = nullptr;
+    t_symbol* help = nullptr;
+};
+
+struct _inlet {
+    enum Kind { ForwardFloat, Signal, PassiveFloat } kind;
+    t_symbol* selector = nullptr;  // ForwardFloat: the selector sent on
+    t_float signalValue = 0;       // Signal: constant while unconnected
+    t_float* target = nullptr;     // PassiveFloat
+};
+
+struct _outlet {
+    t_symbol* type = nullptr;  // &s_signal, &s_float, &s_list, ... or null
+    std::vector<testhost::Message> sent;
+};
+
+struct _garray {
+    std::vector<t_word> words;
+};
+
+namespace {
+
+using testhost::Atom;
+using testhost::ConsoleLine;
+using testhost::Message;
+
+struct ObjectState {
+    t_class* cls = nullptr;
+    std::vector<std::unique_ptr<_inlet>> inlets;  // further inlets, in order
+    std::vector<std::unique_ptr<_outlet>> outlets;
+    // DSP
+    std::vector<std::vector<float>> inputs;  // per signal inlet
+    std::vector<size_t> inputPos;
+    bool shared = false;
+    bool dspStarted = false;
+    std::vector<std::vector<t_sample>> vectors;  // signal inlets then outlets
+    std::vector<t_signal> signals;
+    std::vector<std::vector<t_int>> chain;  // each: fn, args...
+};
+
+struct State {
+    // persistent
+    std::unordered_map<std::string, std::unique_ptr<t_symbol>> symbols;
+    std::vector<std::unique_ptr<_class>> classes;
+    std::vector<ConsoleLine> loadConsole;
+    bool libraryLoaded = false;
+    std::vector<std::string> extraSetups;
+
+    // per test
+    float sampleRate = 44100;
+    int blockSize = 64;
+    double logicalTime = 0;
+    std::vector<ConsoleLine> console;
+    std::string pendingLine;
+    std::map<void*, size_t> blocks;
+    long allocations = 0;
+    long failFirst = -1, failCount = 0;
+    std::vector<std::string> violations;
+    std::map<t_symbol*, std::unique_ptr<_garray>> arrays;
+    std::map<t_object*, ObjectState> objects;
+    int inPerform = 0;
+    t_object* constructing = nullptr;
+    bool hostAlive = false;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+void hostCall(const char* what) {
+    if (st().inPerform) st().violations.push_back(std::string("host call inside a perform routine: ") + what);
+}
+
+std::string vformat(const char* fmt, va_list ap) {
+    char buf[4096];
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    return buf;
+}
+
+void addLine(std::string text, bool error) {
+    auto& s = st();
+    if (!s.pendingLine.empty()) {
+        text = s.pendingLine + text;
+        s.pendingLine.clear();
+    }
+    // the host's console shows a trailing line feed as part of the line
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    (s.libraryLoaded ? s.console : s.loadConsole).push_back({text, error});
+}
+
+ObjectState& stateOf(t_object* o) {
+    auto it = st().objects.find(o);
+    if (it == st().objects.end()) throw std::logic_error("unknown object");
+    return it->second;
+}
+
+t_atom toAtom(const Atom& a) {
+    t_atom at;
+    if (auto f = std::get_if<float>(&a)) {
+        SETFLOAT(&at, *f);
+    } else {
+        SETSYMBOL(&at, gensym(std::get<std::string>(a).c_str()));
+    }
+    return at;
+}
+
+Atom fromAtom(const t_atom& a) {
+    if (a.a_type == A_FLOAT) return a.a_w.w_float;
+    if (a.a_type == A_SYMBOL) return std::string(a.a_w.w_symbol->s_name);
+    return std::string("?");
+}
+
+std::vector<t_atomtype> collectTypes(t_atomtype first, va_list ap) {
+    std::vector<t_atomtype> v;
+    for (t_atomtype t = first; t != A_NULL; t = static_cast<t_atomtype>(va_arg(ap, int))) v.push_back(t);
+    return v;
+}
+
+// Calls a method the way the host does: up to six pointer-sized arguments
+// (the object and any symbols) then five float arguments.
+using Fn0 = void* (*)(t_floatarg, t_floatarg, t_floatarg, t_floatarg, t_floatarg);
+using Fn1 = void* (*)(t_int, t_floatarg, t_floatarg, t_floatarg, t_floatarg, t_floatarg);
+using Fn2 = void* (*)(t_int, t_int, t_floatarg, t_floatarg, t_floatarg, t_floatarg, t_floatarg);
+using Fn3 = void* (*)(t_int, t_int, t_int, t_floatarg, t_floatarg, t_floatarg, t_floatarg, t_floatarg);
+using Fn4 = void* (*)(t_int, t_int, t_int, t_int, t_floatarg, t_floatarg, t_floatarg, t_floatarg, t_floatarg);
+using Fn5 = void* (*)(t_int, t_int, t_int, t_int, t_int, t_floatarg, t_floatarg, t_floatarg, t_floatarg,
+                      t_floatarg);
+using Fn6 = void* (*)(t_int, t_int, t_int, t_int, t_int, t_int, t_floatarg, t_floatarg, t_floatarg,
+                      t_floatarg, t_floatarg);
+using GimmeFn = void* (*)(void*, t_symbol*, int, t_atom*);
+using GimmeNew = void* (*)(t_symbol*, int, t_atom*);
+
+// Returns false (and reports) when the arguments do not fit the types.
+bool callTyped(t_method fn, t_pd* self, t_symbol* sel, const std::vector<t_atomtype>& types, int argc,
+               t_atom* argv, void** result, const char* who) {
+    if (!types.empty() && types[0] == A_GIMME) {
+        void* r = self ? reinterpret_cast<GimmeFn>(fn)(self, sel, argc, argv)
+                       : reinterpret_cast<GimmeNew>(fn)(sel, argc, argv);
+        if (result) *result = r;
+        return true;
+    }
+    t_int ai[7];
+    t_floatarg ad[6] = {0, 0, 0, 0, 0, 0};
+    int np = 0, nf = 0;
+    if (self) ai[np++] = reinterpret_cast<t_int>(self);
+    for (t_atomtype t : types) {
+        switch (t) {
+            case A_FLOAT:
+            case A_DEFFLOAT:
+                if (argc > 0 && argv->a_type == A_FLOAT) {
+                    ad[nf++] = argv->a_w.w_float;
+                    argc--, argv++;
+                } else if (argc == 0 && t == A_DEFFLOAT) {
+                    ad[nf++] = 0;
+                } else {
+                    goto bad;
+                }
+                break;
+            case A_SYMBOL:
+            case A_DEFSYM:
+                if (argc > 0 && argv->a_type == A_SYMBOL) {
+                    ai[np++] = reinterpret_cast<t_int>(argv->a_w.w_symbol);
+                    argc--, argv++;
+                } else if (argc == 0 && t == A_DEFSYM) {
+                    ai[np++] = reinterpret_cast<t_int>(&s_);
+                } else {
+                    goto bad;
+                }
+                break;
+            default:
+                goto bad;
+        }
+    }
+    {
+        void* r = nullptr;
+        switch (np) {
+            case 0: r = reinterpret_cast<Fn0>(fn)(ad[0], ad[1], ad[2], ad[3], ad[4]); break;
+            case 1: r = reinterpret_cast<Fn1>(fn)(ai[0], ad[0], ad[1], ad[2], ad[3], ad[4]); break;
+            case 2: r = reinterpret_cast<Fn2>(fn)(ai[0], ai[1], ad[0], ad[1], ad[2], ad[3], ad[4]); break;
+            case 3: r = reinterpret_cast<Fn3>(fn)(ai[0], ai[1], ai[2], ad[0], ad[1], ad[2], ad[3], ad[4]); break;
+            case 4:
+                r = reinterpret_cast<Fn4>(fn)(ai[0], ai[1], ai[2], ai[3], ad[0], ad[1], ad[2], ad[3], ad[4]);
+                break;
+            case 5:
+                r = reinterpret_cast<Fn5>(fn)(ai[0], ai[1], ai[2], ai[3], ai[4], ad[0], ad[1], ad[2], ad[3], ad[4]);
+                break;
+            default:
+                r = reinterpret_cast<Fn6>(fn)(ai[0], ai[1], ai[2], ai[3], ai[4], ai[5], ad[0], ad[1], ad[2], ad[3],
+                                              ad[4]);
+                break;
+        }
+        if (result) *result = r;
+        return true;
+    }
+bad:
+    pd_error(nullptr, "Bad arguments for message '%s' to object '%s'", sel->s_name, who);
+    return false;
+}
+
+void noMethod(t_class* c, t_symbol* sel) { pd_error(nullptr, "%s: no method for '%s'", c->name->s_name, sel->s_name); }
+
+void dispatch(t_object* o, t_symbol* sel, int argc, t_atom* argv);
+
+// A list at the object's own inlet with no list method: the host spreads its
+// elements over the inlets, the first element going in last.
+void spreadList(t_object* o, int argc, t_atom* argv) {
+    auto& os = stateOf(o);
+    const int n = std::min<int>(argc, 1 + static_cast<int>(os.inlets.size()));
+    for (int i = n - 1; i >= 1; i--) {
+        t_atom* a = argv + i;
+        _inlet* in = os.inlets[i - 1].get();
+        if (a->a_type != A_FLOAT) {
+            pd_error(nullptr, "inlet: expected 'float' but got 'symbol'");
+            continue;
+        }
+        switch (in->kind) {
+            case _inlet::ForwardFloat: dispatch(o, in->selector, 1, a); break;
+            case _inlet::Signal: in->signalValue = a->a_w.w_float; break;
+            case _inlet::PassiveFloat: *in->target = a->a_w.w_float; break;
+        }
+    }
+    if (n >= 1) {
+        if (argv[0].a_type == A_FLOAT)
+            dispatch(o, &s_float, 1, argv);
+        else
+            dispatch(o, &s_symbol, 1, argv);
+    }
+}
+
+void dispatch(t_object* o, t_symbol* sel, int argc, t_atom* argv) {
+    t_class* c = o->ob_pd;
+    const char* who = c->name->s_name;
+    for (auto& m : c->methods) {
+        if (m.sel == sel) {
+            callTyped(m.fn, &o->ob_pd, sel, m.args, argc, argv, nullptr, who);
+            return;
+        }
+    }
+    if (sel == &s_float) {
+        if (argc < 1 || argv[0].a_type != A_FLOAT) return noMethod(c, sel);
+        const t_float f = argv[0].a_w.w_float;
+        if (c->flt) return reinterpret_cast<void (*)(void*, t_floatarg)>(c->flt)(o, f);
+        if (c->floatSignalIn > 0) {
+            *reinterpret_cast<t_float*>(reinterpret_cast<char*>(o) + c->floatSignalIn) = f;
+            return;
+        }
+        if (c->lst) return reinterpret_cast<void (*)(void*, t_symbol*, int, t_atom*)>(c->lst)(o, &s_float, 1, argv);
+    } else if (sel == &s_bang) {
+        if (c->bang) return reinterpret_cast<void (*)(void*)>(c->bang)(o);
+        if (c->lst) return reinterpret_cast<void (*)(void*, t_symbol*, int, t_atom*)>(c->lst)(o, &s_bang, 0, argv);
+    } else if (sel == &s_list) {
+        if (c->lst) return reinterpret_cast<void (*)(void*, t_symbol*, int, t_atom*)>(c->lst)(o, &s_list, argc, argv);
+        if (argc == 0 && c->bang) return reinterpret_cast<void (*)(void*)>(c->bang)(o);
+        if (argc == 1 && argv[0].a_type == A_FLOAT) return dispatch(o, &s_float, 1, argv);
+        if (!c->any && argc > 0) return spreadList(o, argc, argv);
+    } else if (sel == &s_symbol) {
+        if (c->sym && argc >= 1 && argv[0].a_type == A_SYMBOL)
+            return reinterpret_cast<void (*)(void*, t_symbol*)>(c->sym)(o, argv[0].a_w.w_symbol);
+        if (c->lst) return reinterpret_cast<void (*)(void*, t_symbol*, int, t_atom*)>(c->lst)(o, &s_symbol, argc, argv);
+    }
+    if (c->any) return reinterpret_cast<void (*)(void*, t_symbol*, int, t_atom*)>(c->any)(o, sel, argc, argv);
+    noMethod(c, sel);
+}
+
+void sendToInlet(t_object* o, int inlet, t_symbol* sel, std::vector<t_atom> atoms) {
+    if (inlet == 0) return dispatch(o, sel, static_cast<int>(atoms.size()), atoms.data());
+    auto& os = stateOf(o);
+    if (inlet < 0 || inlet > static_cast<int>(os.inlets.size())) throw std::out_of_range("no such inlet");
+    _inlet* in = os.inlets[inlet - 1].get();
+    const bool oneFloat = (sel == &s_float || sel == &s_list) && atoms.size() == 1 && atoms[0].a_type == A_FLOAT;
+    switch (in->kind) {
+        case _inlet::ForwardFloat:
+            if (sel == &s_float || sel == &s_list) {
+                if (atoms.empty() || atoms[0].a_type != A_FLOAT) break;
+                return dispatch(o, in->selector, static_cast<int>(atoms.size()), atoms.data());
+            }
+            break;
+        case _inlet::Signal:
+            if (oneFloat) {
+                in->signalValue = atoms[0].a_w.w_float;
+                return;
+            }
+            break;
+        case _inlet::PassiveFloat:
+            if (oneFloat) {
+                *in->target = atoms[0].a_w.w_float;
+                return;
+            }
+            break;
+    }
+    pd_error(nullptr, "inlet: expected '%s' but got '%s'", in->kind == _inlet::Signal ? "signal" : "float",
+             sel->s_name);
+}
+
+bool mainInletIsSignal(t_class* c) { return c->floatSignalIn != 0; }
+
+}  // namespace
+
+// ------------------------------------------------------------ host symbols
+
+t_symbol s_pointer{"pointer", nullptr, nullptr}, s_float{"float", nullptr, nullptr},
+    s_symbol{"symbol", nullptr, nullptr}, s_bang{"bang", nullptr, nullptr}, s_list{"list", nullptr, nullptr},
+    s_anything{"anything", nullptr, nullptr}, s_signal{"signal", nullptr, nullptr}, s__N{"#N", nullptr, nullptr},
+    s__X{"#X", nullptr, nullptr}, s_x{"x", nullptr, nullptr}, s_y{"y", nullptr, nullptr}, s_{"", nullptr, nullptr};
+
+static _class garrayClassRecord;
+t_class* garray_class = &garrayClassRecord;
+
+extern "C" {
+
+t_symbol* gensym(const char* s) {
+    hostCall("gensym");
+    for (t_symbol* b : {&s_pointer, &s_float, &s_symbol, &s_bang, &s_list, &s_anything, &s_signal, &s_})
+        if (!std::strcmp(b->s_name, s)) return b;
+    auto& tab = st().symbols;
+    auto it = tab.find(s);
+    if (it != tab.end()) return it->second.get();
+    auto sym = std::make_unique<t_symbol>();
+    auto name = std::make_unique<std::string>(s);
+    static std::vector<std::unique_ptr<std::string>> names;
+    sym->s_name = name->c_str();
+    names.push_back(std::move(name));
+    t_symbol* r = sym.get();
+    tab.emplace(s, std::move(sym));
+    return r;
+}
+
+void nullfn(void) {}
+
+t_class* class_new(t_symbol* name, t_newmethod newmethod, t_method freemethod, size_t size, int flags,
+                   t_atomtype arg1, ...) {
+    va_list ap;
+    va_start(ap, arg1);
+    auto c = std::make_unique<_class>();
+    c->name = name;
+    c->ctor = newmethod;
+    c->freeFn = freemethod;
+    c->size = size;
+    c->flags = flags;
+    c->creationArgs = collectTypes(arg1, ap);
+    va_end(ap);
+    t_class* r = c.get();
+    st().classes.push_back(std::move(c));
+    return r;
+}
+
+void class_addmethod(t_class* c, t_method fn, t_symbol* sel, t_atomtype arg1, ...) {
+    va_list ap;
+    va_start(ap, arg1);
+    auto types = collectTypes(arg1, ap);
+    va_end(ap);
+    if (sel == &s_signal) {
+        c->floatSignalIn = -1;
+        return;
+    }
+    if (sel == gensym("dsp")) {
+        c->dsp = fn;
+        return;
+    }
+    if (sel == &s_bang && types.empty()) return void(c->bang = fn);
+    if (sel == &s_float && types.size() == 1 && types[0] == A_FLOAT) return void(c->flt = fn);
+    if (sel == &s_list && types.size() == 1 && types[0] == A_GIMME) return void(c->lst = fn);
+    if (sel == &s_anything && types.size() == 1 && types[0] == A_GIMME) return void(c->any = fn);
+    c->methods.push_back({sel, fn, std::move(types)});
+}
+
+void class_addbang(t_class* c, t_method fn) { c->bang = fn; }
+void class_doaddfloat(t_class* c, t_method fn) { c->flt = fn; }
+void class_addsymbol(t_class* c, t_method fn) { c->sym = fn; }
+void class_addlist(t_class* c, t_method fn) { c->lst = fn; }
+void class_addanything(t_class* c, t_method fn) { c->any = fn; }
+void class_sethelpsymbol(t_class* c, t_symbol* s) { c->help = s; }
+void class_domainsignalin(t_class* c, int onset) { c->floatSignalIn = onset <= 0 ? -1 : onset; }
+const char* class_getname(const t_class* c) { return c->name->s_name; }
+
+void class_addcreator(t_newmethod, t_symbol*, t_atomtype, ...) {}
+
+t_pd* pd_new(t_class* c) {
+    hostCall("pd_new");
+    void* mem = std::calloc(1, c->size);
+    auto* o = static_cast<t_object*>(mem);
+    o->ob_pd = c;
+    st().objects[o].cls = c;
+    return &o->ob_pd;
+}
+
+t_inlet* inlet_new(t_object* owner, t_pd*, t_symbol* s1, t_symbol* s2) {
+    hostCall("inlet_new");
+    auto in = std::make_unique<_inlet>();
+    if (s1 == &s_signal) {
+        in->kind = _inlet::Signal;
+    } else {
+        in->kind = _inlet::ForwardFloat;
+        in->selector = s2;
+    }
+    t_inlet* r = in.get();
+    stateOf(owner).inlets.push_back(std::move(in));
+    return r;
+}
+
+t_inlet* signalinlet_new(t_object* owner, t_float f) {
+    t_inlet* r = inlet_new(owner, &owner->ob_pd, &s_signal, &s_signal);
+    r->signalValue = f;
+    return r;
+}
+
+t_inlet* floatinlet_new(t_object* owner, t_float* fp) {
+    hostCall("floatinlet_new");
+    auto in = std::make_unique<_inlet>();
+    in->kind = _inlet::PassiveFloat;
+    in->target = fp;
+    t_inlet* r = in.get();
+    stateOf(owner).inlets.push_back(std::move(in));
+    return r;
+}
+
+t_outlet* outlet_new(t_object* owner, t_symbol* s) {
+    hostCall("outlet_new");
+    auto out = std::make_unique<_outlet>();
+    out->type = s;
+    t_outlet* r = out.get();
+    stateOf(owner).outlets.push_back(std::move(out));
+    return r;
+}
+
+void outlet_bang(t_outlet* x) {
+    hostCall("outlet_bang");
+    x->sent.push_back({"bang", {}});
+}
+void outlet_float(t_outlet* x, t_float f) {
+    hostCall("outlet_float");
+    x->sent.push_back({"float", {f}});
+}
+void outlet_symbol(t_outlet* x, t_symbol* s) {
+    hostCall("outlet_symbol");
+    x->sent.push_back({"symbol", {std::string(s->s_name)}});
+}
+void outlet_list(t_outlet* x, t_symbol*, int argc, t_atom* argv) {
+    hostCall("outlet_list");
+    Message m{"list", {}};
+    for (int i = 0; i < argc; i++) m.args.push_back(fromAtom(argv[i]));
+    x->sent.push_back(std::move(m));
+}
+void outlet_anything(t_outlet* x, t_symbol* s, int argc, t_atom* argv) {
+    hostCall("outlet_anything");
+    Message m{s->s_name, {}};
+    for (int i = 0; i < argc; i++) m.args.push_back(fromAtom(argv[i]));
+    x->sent.push_back(std::move(m));
+}
+
+void dsp_add(t_perfroutine f, int n, ...) {
+    hostCall("dsp_add");
+    va_list ap;
+    va_start(ap, n);
+    std::vector<t_int> w{reinterpret_cast<t_int>(f)};
+    for (int i = 0; i < n; i++) w.push_back(va_arg(ap, t_int));
+    va_end(ap);
+    if (!st().constructing) throw std::logic_error("dsp_add outside a dsp method");
+    stateOf(st().constructing).chain.push_back(std::move(w));
+}
+
+t_float sys_getsr(void) {
+    hostCall("sys_getsr");
+    return st().sampleRate;
+}
+int sys_getblksize(void) { return st().blockSize; }
+
+double clock_getlogicaltime(void) {
+    hostCall("clock_getlogicaltime");
+    return st().logicalTime;
+}
+
+void post(const char* fmt, ...) {
+    hostCall("post");
+    va_list ap;
+    va_start(ap, fmt);
+    addLine(vformat(fmt, ap), false);
+    va_end(ap);
+}
+void startpost(const char* fmt, ...) {
+    hostCall("startpost");
+    va_list ap;
+    va_start(ap, fmt);
+    st().pendingLine += vformat(fmt, ap);
+    va_end(ap);
+}
+void poststring(const char* s) {
+    st().pendingLine += " ";
+    st().pendingLine += s;
+}
+void postfloat(t_floatarg f) {
+    char buf[64];
+    snprintf(buf, sizeof buf, " %g", f);
+    st().pendingLine += buf;
+}
+void endpost(void) {
+    std::string line = st().pendingLine;
+    st().pendingLine.clear();
+    addLine(line, false);
+}
+void pd_error(const void*, const char* fmt, ...) {
+    hostCall("pd_error");
+    va_list ap;
+    va_start(ap, fmt);
+    addLine(vformat(fmt, ap), true);
+    va_end(ap);
+}
+void logpost(const void*, int level, const char* fmt, ...) {
+    hostCall("logpost");
+    va_list ap;
+    va_start(ap, fmt);
+    addLine(vformat(fmt, ap), level <= 1);
+    va_end(ap);
+}
+void bug(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    addLine("bug: " + vformat(fmt, ap), true);
+    va_end(ap);
+}
+
+void* getbytes(size_t nbytes) {
+    hostCall("getbytes");
+    auto& s = st();
+    const long k = s.allocations++;
+    if (s.failFirst >= 0 && k >= s.failFirst && (s.failCount < 0 || k < s.failFirst + s.failCount)) return nullptr;
+    void* p = std::calloc(1, nbytes ? nbytes : 1);
+    s.blocks[p] = nbytes;
+    return p;
+}
+
+void freebytes(void* x, size_t nbytes) {
+    hostCall("freebytes");
+    auto& s = st();
+    auto it = s.blocks.find(x);
+    if (it == s.blocks.end()) {
+        s.violations.push_back("freebytes of a pointer the allocator never gave");
+        return;
+    }
+    if (it->second != nbytes)
+        s.violations.push_back("freebytes with " + std::to_string(nbytes) + " bytes for a block of " +
+                               std::to_string(it->second));
+    std::free(x);
+    s.blocks.erase(it);
+}
+
+void* resizebytes(void* x, size_t oldsize, size_t newsize) {
+    void* n = getbytes(newsize);
+    if (n && x) std::memcpy(n, x, std::min(oldsize, newsize));
+    if (x) freebytes(x, oldsize);
+    return n;
+}
+
+t_pd* pd_findbyclass(t_symbol* s, const t_class* c) {
+    hostCall("pd_findbyclass");
+    if (c != garray_class) return nullptr;
+    auto it = st().arrays.find(s);
+    return it == st().arrays.end() ? nullptr : reinterpret_cast<t_pd*>(it->second.get());
+}
+
+int garray_getfloatwords(t_garray* x, int* size, t_word** vec) {
+    hostCall("garray_getfloatwords");
+    *size = static_cast<int>(x->words.size());
+    *vec = x->words.data();
+    return 1;
+}
+
+void garray_redraw(t_garray*) {}
+void garray_usedindsp(t_garray*) {}
+
+}  // extern "C"
+
+// ----------------------------------------------------------------- test API
+
+namespace testhost {
+
+const std::vector<ConsoleLine>& loadLibrary() {
+    auto& s = st();
+    if (!s.libraryLoaded) {
+        quavelet_setup();
+        s.libraryLoaded = true;
+    }
+    return s.loadConsole;
+}
+
+void loadSetup(const char* name, void (*setup)()) {
+    auto& v = st().extraSetups;
+    if (std::find(v.begin(), v.end(), name) != v.end()) return;
+    v.push_back(name);
+    setup();
+}
+
+std::vector<ClassInfo> classes() {
+    std::vector<ClassInfo> out;
+    for (auto& c : st().classes) {
+        ClassInfo ci{c->name->s_name, c->creationArgs, {}, c->dsp != nullptr, c->help ? c->help->s_name : ""};
+        for (auto& m : c->methods) ci.methods.push_back({m.sel->s_name, m.args});
+        if (c->bang) ci.methods.push_back({"bang", {}});
+        if (c->flt) ci.methods.push_back({"float", {A_FLOAT}});
+        if (c->lst) ci.methods.push_back({"list", {A_GIMME}});
+        if (c->sym) ci.methods.push_back({"symbol", {A_SYMBOL}});
+        if (c->any) ci.methods.push_back({"anything", {A_GIMME}});
+        out.push_back(std::move(ci));
+    }
+    return out;
+}
+
+Host::Host(float sampleRate, int blockSize) {
+    loadLibrary();
+    auto& s = st();
+    if (s.hostAlive) throw std::logic_error("one Host at a time");
+    s.hostAlive = true;
+    s.sampleRate = sampleRate;
+    s.blockSize = blockSize;
+    s.logicalTime = 0;
+    s.console.clear();
+    s.blocks.clear();
+    s.allocations = 0;
+    s.failFirst = -1;
+    s.violations.clear();
+    s.arrays.clear();
+}
+
+Host::~Host() {
+    auto& s = st();
+    for (auto& [p, n] : s.blocks) std::free(p);
+    s.blocks.clear();
+    s.arrays.clear();
+    s.hostAlive = false;
+}
+
+void Host::setSampleRate(float sr) { st().sampleRate = sr; }
+void Host::setBlockSize(int n) { st().blockSize = n; }
+float Host::sampleRate() const { return st().sampleRate; }
+int Host::blockSize() const { return st().blockSize; }
+void Host::setLogicalTime(double t) { st().logicalTime = t; }
+const std::vector<ConsoleLine>& Host::console() const { return st().console; }
+std::vector<std::string> Host::consoleText() const {
+    std::vector<std::string> v;
+    for (auto& l : st().console) v.push_back(l.text);
+    return v;
+}
+void Host::clearConsole() { st().console.clear(); }
+long Host::liveBlocks() const { return static_cast<long>(st().blocks.size()); }
+long long Host::liveBytes() const {
+    long long n = 0;
+    for (auto& [p, b] : st().blocks) n += static_cast<long long>(b);
+    return n;
+}
+long Host::totalAllocations() const { return st().allocations; }
+void Host::failAllocations(long first, long count) {
+    st().failFirst = st().allocations + first;
+    st().failCount = count;
+}
+const std::vector<std::string>& Host::violations() const { return st().violations; }
+
+void Host::makeArray(const std::string& name, std::vector<float> values) {
+    auto a = std::make_unique<_garray>();
+    for (float v : values) {
+        t_word w;
+        w.w_float = v;
+        a->words.push_back(w);
+    }
+    st().arrays[gensym(name.c_str())] = std::move(a);
+}
+
+std::vector<float> Host::array(const std::string& name) const {
+    auto it = st().arrays.find(gensym(name.c_str()));
+    if (it == st().arrays.end()) return {};
+    std::vector<float> v;
+    for (auto& w : it->second->words) v.push_back(w.w_float);
+    return v;
+}
+
+Object::Object(const std::string& className, std::vector<Atom> args) {
+    loadLibrary();
+    t_symbol* name = gensym(className.c_str());
+    t_class* c = nullptr;
+    for (auto& k : st().classes)
+        if (k->name == name) c = k.get();
+    if (!c) {
+        pd_error(nullptr, "%s ... couldn't create", className.c_str());
+        return;
+    }
+    std::vector<t_atom> atoms;
+    for (auto& a : args) atoms.push_back(toAtom(a));
+    void* r = nullptr;
+    if (!callTyped(reinterpret_cast<t_method>(c->ctor), nullptr, name, c->creationArgs,
+                   static_cast<int>(atoms.size()), atoms.data(), &r, className.c_str()) ||
+        !r) {
+        pd_error(nullptr, "%s ... couldn't create", className.c_str());
+        return;
+    }
+    obj_ = static_cast<t_object*>(r);
+}
+
+Object::~Object() {
+    if (!obj_) return;
+    t_class* c = obj_->ob_pd;
+    if (c->freeFn) reinterpret_cast<void (*)(void*)>(c->freeFn)(obj_);
+    st().objects.erase(obj_);
+    std::free(obj_);
+}
+
+void Object::send(const std::string& selector, std::vector<Atom> args, int inlet) {
+    std::vector<t_atom> atoms;
+    for (auto& a : args) atoms.push_back(toAtom(a));
+    sendToInlet(obj_, inlet, gensym(selector.c_str()), std::move(atoms));
+}
+void Object::sendFloat(float f, int inlet) { send("float", {f}, inlet); }
+void Object::bang(int inlet) { send("bang", {}, inlet); }
+void Object::list(std::vector<Atom> args, int inlet) { send("list", std::move(args), inlet); }
+
+int Object::inlets() const { return 1 + static_cast<int>(stateOf(obj_).inlets.size()); }
+int Object::outlets() const { return static_cast<int>(stateOf(obj_).outlets.size()); }
+bool Object::inletIsSignal(int inlet) const {
+    if (inlet == 0) return mainInletIsSignal(obj_->ob_pd);
+    return stateOf(obj_).inlets.at(inlet - 1)->kind == _inlet::Signal;
+}
+int Object::signalInlets() const {
+    int n = 0;
+    for (int i = 0; i < inlets(); i++) n += inletIsSignal(i);
+    return n;
+}
+int Object::signalOutlets() const {
+    int n = 0;
+    for (auto& o : stateOf(obj_).outlets) n += o->type == &s_signal;
+    return n;
+}
+const std::vector<Message>& Object::sent(int outlet) const { return stateOf(obj_).outlets.at(outlet)->sent; }
+std::vector<Message> Object::take(int outlet) {
+    auto v = std::move(stateOf(obj_).outlets.at(outlet)->sent);
+    stateOf(obj_).outlets.at(outlet)->sent.clear();
+    return v;
+}
+
+void Object::setInput(int signalInlet, std::vector<float> samples) {
+    auto& os = stateOf(obj_);
+    const int n = signalInlets();
+    os.inputs.resize(n);
+    os.inputPos.resize(n);
+    os.inputs.at(signalInlet) = std::move(samples);
+    os.inputPos.at(signalInlet) = 0;
+}
+
+void Object::shareBuffers(bool shared) {
+    stateOf(obj_).shared = shared;
+    stateOf(obj_).dspStarted = false;
+}
+
+void Object::startDsp() {
+    auto& s = st();
+    auto& os = stateOf(obj_);
+    t_class* c = obj_->ob_pd;
+    os.chain.clear();
+    os.dspStarted = true;
+    if (!c->dsp) return;
+    const int nin = signalInlets(), nout = signalOutlets();
+    const int n = s.blockSize;
+    os.vectors.assign(nin + nout, std::vector<t_sample>(n, 0));
+    os.signals.assign(nin + nout, t_signal{});
+    std::vector<t_signal*> sp;
+    for (int i = 0; i < nin + nout; i++) {
+        t_signal& sig = os.signals[i];
+        sig.s_n = n;
+        sig.s_sr = s.sampleRate;
+        sig.s_vecsize = n;
+        const bool borrow = os.shared && i >= nin && i - nin < nin;
+        sig.s_vec = borrow ? os.vectors[i - nin].data() : os.vectors[i].data();
+        sp.push_back(&sig);
+    }
+    os.inputs.resize(nin);
+    os.inputPos.resize(nin);
+    s.constructing = obj_;
+    reinterpret_cast<void (*)(void*, t_signal**)>(c->dsp)(obj_, sp.data());
+    s.constructing = nullptr;
+}
+
+std::vector<std::vector<float>> Object::run(int blocks) {
+    auto& s = st();
+    auto& os = stateOf(obj_);
+    if (!os.dspStarted) startDsp();
+    const int nin = signalInlets(), nout = signalOutlets();
+    const int n = s.blockSize;
+    std::vector<std::vector<float>> out(nout);
+    // which constant each signal inlet carries while unfed
+    std::vector<const t_float*> constants;
+    for (int i = 0, k = 0; i < inlets(); i++) {
+        if (!inletIsSignal(i)) continue;
+        if (i == 0)
+            constants.push_back(obj_->ob_pd->floatSignalIn > 0
+                                    ? reinterpret_cast<t_float*>(reinterpret_cast<char*>(obj_) +
+                                                                 obj_->ob_pd->floatSignalIn)
+                                    : nullptr);
+        else
+            constants.push_back(&os.inlets[i - 1]->signalValue);
+        k++;
+    }
+    const unsigned savedCsr = _mm_getcsr();
+    for (int b = 0; b < blocks; b++) {
+        for (int i = 0; i < nin; i++) {
+            auto& vec = os.signals[i].s_vec;
+            auto& src = os.inputs[i];
+            auto& pos = os.inputPos[i];
+            const t_float constant = constants[i] ? *constants[i] : 0;
+            for (int j = 0; j < n; j++) vec[j] = pos < src.size() ? src[pos++] : constant;
+        }
+        for (int i = nin; i < nin + nout; i++)
+            if (!(os.shared && i - nin < nin)) std::fill(os.signals[i].s_vec, os.signals[i].s_vec + n, 0.0f);
+        _mm_setcsr(savedCsr | 0x8040);  // flush-to-zero and denormals-are-zero, as the host runs DSP
+        s.inPerform++;
+        for (auto& w : os.chain) {
+            auto fn = reinterpret_cast<t_perfroutine>(w[0]);
+            t_int* end = fn(w.data());
+            if (end != w.data() + w.size())
+                s.violations.push_back("perform routine returned the wrong position in its argument list");
+        }
+        s.inPerform--;
+        _mm_setcsr(savedCsr);
+        for (int k = 0; k < nout; k++) {
+            const t_sample* v = os.signals[nin + k].s_vec;
+            out[k].insert(out[k].end(), v, v + n);
+        }
+        s.logicalTime += 32.0 * 441.0 * 1000.0 * n / s.sampleRate;  // the host's time units per block
+    }
+    return out;
+}
+
+}  // namespace testhost

@@ -1,0 +1,172 @@
+#include "realhost/pdrun.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace realhost {
+
+int Patch::obj(const std::string& text) {
+    lines_.push_back("#X obj 10 " + std::to_string(10 + 20 * next_) + " " + text + ";");
+    return next_++;
+}
+
+int Patch::msg(const std::string& text) {
+    lines_.push_back("#X msg 10 " + std::to_string(10 + 20 * next_) + " " + text + ";");
+    return next_++;
+}
+
+int Patch::array(const std::string& name, int size) {
+    // an array is a graph (a canvas holding the garray) and counts as one box
+    lines_.push_back("#N canvas 0 0 450 300 (subpatch) 0;");
+    lines_.push_back("#X array " + name + " " + std::to_string(size) + " float 0;");
+    lines_.push_back("#X coords 0 1 " + std::to_string(size) + " -1 200 140 1;");
+    lines_.push_back("#X restore 300 " + std::to_string(10 + 20 * next_) + " graph;");
+    return next_++;
+}
+
+void Patch::connect(int from, int outlet, int to, int inlet) {
+    connects_.push_back("#X connect " + std::to_string(from) + " " + std::to_string(outlet) + " " +
+                        std::to_string(to) + " " + std::to_string(inlet) + ";");
+}
+
+void Patch::capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath) {
+    const int lb = obj("loadbang");
+    const int dsp = msg("\\; pd dsp 1");
+    connect(lb, 0, dsp, 0);
+    std::string names;
+    for (size_t k = 0; k < signals.size(); k++) {
+        const std::string a = "cap" + std::to_string(k);
+        array(a, count);
+        const int tw = obj("tabwrite~ " + a);
+        connect(signals[k].first, signals[k].second, tw, 0);
+        connect(lb, 0, tw, 0);
+        names += " " + a;
+    }
+    // write once the arrays are full: a few blocks after count samples
+    const int wait = obj("delay " + std::to_string(1000.0 * (count + 512) / 44100.0 * 4));
+    const int write = msg("write -bytes 4 " + wavPath + names);
+    const int sf = obj("soundfiler");
+    const int quit = msg("\\; pd quit");
+    connect(lb, 0, wait, 0);
+    connect(wait, 0, write, 0);
+    connect(write, 0, sf, 0);
+    connect(sf, 0, quit, 0);
+}
+
+void Patch::quitAfter(double ms) {
+    const int lb = obj("loadbang");
+    const int dsp = msg("\\; pd dsp 1");
+    const int wait = obj("delay " + std::to_string(ms));
+    const int quit = msg("\\; pd quit");
+    connect(lb, 0, dsp, 0);
+    connect(lb, 0, wait, 0);
+    connect(wait, 0, quit, 0);
+}
+
+std::string Patch::text() const {
+    std::string s = "#N canvas 0 0 600 800 12;\n";
+    for (auto& l : lines_) s += l + "\n";
+    for (auto& c : connects_) s += c + "\n";
+    return s;
+}
+
+std::string workDir(const std::string& name) {
+    auto dir = std::filesystem::path(QUAVELET_BUILD_DIR) / "realhost-work" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+Result run(const Patch& patch, const std::string& name, double sampleRate, bool loadLibrary) {
+    Result r;
+    const std::string dir = workDir(name);
+    r.patchPath = dir + "/" + name + ".pd";
+    std::ofstream(r.patchPath) << patch.text();
+    std::ostringstream cmd;
+    cmd << "cd '" << dir << "' && timeout 120 pd -nogui -batch -noaudio -noprefs -stderr -r " << sampleRate
+        << " -path '" << QUAVELET_BUILD_DIR << "'" << (loadLibrary ? " -lib quavelet" : "") << " -open '"
+        << r.patchPath << "' 2>&1";
+    FILE* p = popen(cmd.str().c_str(), "r");
+    if (!p) throw std::runtime_error("cannot start pd");
+    char buf[4096];
+    std::string all;
+    while (fgets(buf, sizeof buf, p)) all += buf;
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(all);
+    for (std::string line; std::getline(in, line);) r.console.push_back(line);
+    return r;
+}
+
+std::vector<std::vector<float>> readWav(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw std::runtime_error("no such file: " + path);
+    std::vector<char> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, d.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&](size_t at) {
+        uint16_t v;
+        std::memcpy(&v, d.data() + at, 2);
+        return v;
+    };
+    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(d.data() + 8, "WAVE", 4))
+        throw std::runtime_error("not a WAV file: " + path);
+    int channels = 0, bits = 0, format = 0;
+    for (size_t at = 12; at + 8 <= d.size();) {
+        const uint32_t size = u32(at + 4);
+        if (!std::memcmp(d.data() + at, "fmt ", 4)) {
+            format = u16(at + 8);
+            channels = u16(at + 10);
+            bits = u16(at + 22);
+            if (format == 0xFFFE) format = u16(at + 32);  // extensible: the subformat's tag
+        } else if (!std::memcmp(d.data() + at, "data", 4)) {
+            if (format != 3 || bits != 32) throw std::runtime_error("not 32-bit float: " + path);
+            std::vector<std::vector<float>> ch(channels);
+            const size_t frames = size / (4 * channels);
+            for (size_t i = 0; i < frames; i++)
+                for (int c = 0; c < channels; c++) {
+                    float v;
+                    std::memcpy(&v, d.data() + at + 8 + 4 * (i * channels + c), 4);
+                    ch[c].push_back(v);
+                }
+            return ch;
+        }
+        at += 8 + size + (size & 1);
+    }
+    throw std::runtime_error("no data chunk: " + path);
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& needle) {
+    for (auto& l : lines)
+        if (l.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<std::string> plain(const std::vector<std::string>& console) {
+    std::vector<std::string> out;
+    for (auto l : console) {
+        if (l.rfind("error: ", 0) == 0) l = l.substr(7);
+        if (l.rfind("verbose(", 0) == 0 && l.find("): ") != std::string::npos) l = l.substr(l.find("): ") + 3);
+        out.push_back(l);
+    }
+    return out;
+}
+
+std::vector<std::string> notCreated(const std::vector<std::string>& console) {
+    std::vector<std::string> out;
+    auto lines = plain(console);
+    for (size_t i = 1; i < lines.size(); i++)
+        if (lines[i] == "... couldn't create") out.push_back(lines[i - 1]);
+    return out;
+}
+
+}  // namespace realhost

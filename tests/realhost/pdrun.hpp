@@ -1,0 +1,59 @@
+// Runs the real host in batch mode on a patch the test writes, and reads back
+// what it captured: the console and 32-bit float WAV files of its arrays.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace realhost {
+
+// A patch built object by object; objects are numbered in creation order.
+class Patch {
+public:
+    int obj(const std::string& text);  // "#X obj" line: an object box
+    int msg(const std::string& text);  // a message box
+    int array(const std::string& name, int size);  // a named array (counts as one object)
+    void connect(int from, int outlet, int to, int inlet);
+    void raw(const std::string& line) { lines_.push_back(line); }  // e.g. a declare
+
+    // Records `count` samples of each signal (object, outlet) from the first
+    // DSP tick on, writes them to `wavPath` (one channel each), then quits.
+    void capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath);
+    // Quits after `ms` of logical time, without capturing.
+    void quitAfter(double ms);
+
+    std::string text() const;
+
+private:
+    int next_ = 0;
+    std::vector<std::string> lines_;
+    std::vector<std::string> connects_;
+};
+
+struct Result {
+    int exitCode = -1;
+    std::vector<std::string> console;  // every line the host printed
+    std::string patchPath;
+};
+
+// Runs `pd -nogui -batch -noaudio -noprefs -stderr -path <build> -lib quavelet
+// [-r rate] -open <patch>` in a fresh temporary folder.
+Result run(const Patch& patch, const std::string& name, double sampleRate = 44100, bool loadLibrary = true);
+
+// A folder for one test's files, made fresh.
+std::string workDir(const std::string& name);
+
+// Channels of a 32-bit float WAV file.
+std::vector<std::vector<float>> readWav(const std::string& path);
+
+// Whether any console line contains `needle`.
+bool contains(const std::vector<std::string>& lines, const std::string& needle);
+
+// The boxes the host could not create, by their text (the host prints the
+// text, then "... couldn't create").
+std::vector<std::string> notCreated(const std::vector<std::string>& console);
+
+// The console without the host's level prefixes ("error: ", "verbose(1): ").
+std::vector<std::string> plain(const std::vector<std::string>& console);
+
+}  // namespace realhost
