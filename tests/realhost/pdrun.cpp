@@ -83,16 +83,10 @@ std::string workDir(const std::string& name) {
     return dir.string();
 }
 
-Result run(const Patch& patch, const std::string& name, double sampleRate, bool loadLibrary) {
+namespace {
+Result runCommand(const std::string& command) {
     Result r;
-    const std::string dir = workDir(name);
-    r.patchPath = dir + "/" + name + ".pd";
-    std::ofstream(r.patchPath) << patch.text();
-    std::ostringstream cmd;
-    cmd << "cd '" << dir << "' && timeout 120 pd -nogui -batch -noaudio -noprefs -stderr -r " << sampleRate
-        << " -path '" << QUAVELET_BUILD_DIR << "'" << (loadLibrary ? " -lib quavelet" : "") << " -open '"
-        << r.patchPath << "' 2>&1";
-    FILE* p = popen(cmd.str().c_str(), "r");
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
     if (!p) throw std::runtime_error("cannot start pd");
     char buf[4096];
     std::string all;
@@ -101,6 +95,27 @@ Result run(const Patch& patch, const std::string& name, double sampleRate, bool 
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::istringstream in(all);
     for (std::string line; std::getline(in, line);) r.console.push_back(line);
+    return r;
+}
+}  // namespace
+
+Result openAndQuit(const std::string& patchPath) {
+    Result r = runCommand("timeout 60 pd -nogui -batch -noaudio -noprefs -stderr -path '" +
+                          std::string(QUAVELET_BUILD_DIR) + "' -open '" + patchPath + "' -send 'pd quit'");
+    r.patchPath = patchPath;
+    return r;
+}
+
+Result run(const Patch& patch, const std::string& name, double sampleRate, bool loadLibrary) {
+    const std::string dir = workDir(name);
+    const std::string patchPath = dir + "/" + name + ".pd";
+    std::ofstream(patchPath) << patch.text();
+    std::ostringstream cmd;
+    cmd << "cd '" << dir << "' && timeout 120 pd -nogui -batch -noaudio -noprefs -stderr -r " << sampleRate
+        << " -path '" << QUAVELET_BUILD_DIR << "'" << (loadLibrary ? " -lib quavelet" : "") << " -open '"
+        << patchPath << "'";
+    Result r = runCommand(cmd.str());
+    r.patchPath = patchPath;
     return r;
 }
 

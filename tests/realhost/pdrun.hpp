@@ -40,6 +40,10 @@ struct Result {
 // [-r rate] -open <patch>` in a fresh temporary folder.
 Result run(const Patch& patch, const std::string& name, double sampleRate = 44100, bool loadLibrary = true);
 
+// Opens an existing patch file (without -lib: the patch declares what it
+// needs) and quits right after loading it.
+Result openAndQuit(const std::string& patchPath);
+
 // A folder for one test's files, made fresh.
 std::string workDir(const std::string& name);
 
