@@ -561,6 +561,9 @@ void* getbytes(size_t nbytes) {
     auto& s = st();
     const long k = s.allocations++;
     if (s.failFirst >= 0 && k >= s.failFirst && (s.failCount < 0 || k < s.failFirst + s.failCount)) return nullptr;
+    // beyond this the host's allocator would fail on a test machine anyway
+    constexpr size_t largest = size_t{1} << 30;
+    if (nbytes > largest) return nullptr;
     void* p = std::calloc(1, nbytes ? nbytes : 1);
     s.blocks[p] = nbytes;
     return p;
@@ -814,12 +817,19 @@ void Object::startDsp() {
 }
 
 std::vector<std::vector<float>> Object::run(int blocks) {
+    std::vector<std::vector<float>> out(signalOutlets());
+    runBlocks(blocks, &out);
+    return out;
+}
+
+void Object::tick(int blocks) { runBlocks(blocks, nullptr); }
+
+void Object::runBlocks(int blocks, std::vector<std::vector<float>>* out) {
     auto& s = st();
     auto& os = stateOf(obj_);
     if (!os.dspStarted) startDsp();
     const int nin = signalInlets(), nout = signalOutlets();
     const int n = s.blockSize;
-    std::vector<std::vector<float>> out(nout);
     // which constant each signal inlet carries while unfed
     std::vector<const t_float*> constants;
     for (int i = 0, k = 0; i < inlets(); i++) {
@@ -854,13 +864,12 @@ std::vector<std::vector<float>> Object::run(int blocks) {
         }
         s.inPerform--;
         _mm_setcsr(savedCsr);
-        for (int k = 0; k < nout; k++) {
+        for (int k = 0; out && k < nout; k++) {
             const t_sample* v = os.signals[nin + k].s_vec;
-            out[k].insert(out[k].end(), v, v + n);
+            (*out)[k].insert((*out)[k].end(), v, v + n);
         }
         s.logicalTime += 32.0 * 441.0 * 1000.0 * n / s.sampleRate;  // the host's time units per block
     }
-    return out;
 }
 
 }  // namespace testhost

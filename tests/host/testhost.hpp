@@ -135,8 +135,11 @@ public:
     std::vector<std::vector<float>> run(int blocks);
     // Convenience: the first signal outlet over `blocks` blocks.
     std::vector<float> run1(int blocks) { return run(blocks).at(0); }
+    // Runs `blocks` blocks without collecting the output (for benchmarks).
+    void tick(int blocks);
 
 private:
+    void runBlocks(int blocks, std::vector<std::vector<float>>* out);
     t_object* obj_ = nullptr;
 };
 

@@ -1,0 +1,58 @@
+// Cost per sample of every registered signal class in a sounding state, over
+// the in-process host at 44.1 kHz with 64-sample blocks. A class joins by
+// being registered; the table below says how to make it sound.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "host/testhost.hpp"
+
+namespace {
+
+// Messages that bring a class into a sounding state (by default it runs with
+// a signal at every signal inlet and no messages).
+const std::map<std::string, std::vector<testhost::Message>> soundingState = {
+    {"plucked~", {{"bang", {}}}},
+    {"mandolin~", {{"bang", {}}}},
+    {"blotar~", {{"bang", {}}}},
+};
+
+void perSample(benchmark::State& state, const std::string& name) {
+    testhost::Host host(44100, 64);
+    testhost::Object o(name);
+    if (!o) {
+        state.SkipWithError("does not create");
+        return;
+    }
+    std::vector<float> input(64 * 1024);
+    for (size_t i = 0; i < input.size(); i++) input[i] = 0.5f * std::sin(0.031f * static_cast<float>(i)) + 0.1f;
+    auto it = soundingState.find(name);
+    if (it != soundingState.end())
+        for (auto& m : it->second) o.send(m.selector, m.args);
+    long blocks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (blocks % 1024 == 0)
+            for (int k = 0; k < o.signalInlets(); k++) o.setInput(k, input);
+        o.tick(1);
+        blocks++;
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    state.counters["ns_per_sample"] = ns / static_cast<double>(blocks * 64);
+}
+
+// dcblock~ first, then every other signal class in registration order.
+int registerAll() {
+    testhost::loadLibrary();
+    std::vector<std::string> names{"dcblock~"};
+    for (auto& c : testhost::classes())
+        if (c.hasDsp && c.name != "dcblock~") names.push_back(c.name);
+    for (auto& n : names) benchmark::RegisterBenchmark(("perSample/" + n).c_str(), perSample, n);
+    return 0;
+}
+const int registered = registerAll();
+
+}  // namespace

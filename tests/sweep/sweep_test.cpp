@@ -1,0 +1,159 @@
+// The hostile-input sweep: every registered class is created with hostile
+// creation arguments, and every method at every inlet gets every hostile
+// value, with DSP blocks in between. It passes when nothing crashes, the
+// sanitizers (in the sanitizer build) report nothing, no perform routine calls
+// the host, and memory balances once the objects are freed.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "host/testhost.hpp"
+
+// Setups the library exports but the loader does not call; weak, so that the
+// sweep takes up each one once it exists.
+extern "C" void gen20_setup() __attribute__((weak));
+extern "C" void gq_tilde_setup() __attribute__((weak));
+extern "C" void escal_tilde_setup() __attribute__((weak));
+
+using namespace testhost;
+
+namespace {
+
+const float hostileValues[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               1e30f,
+                               -1e30f,
+                               0.0f,
+                               -1.0f,
+                               0.5f,
+                               2147483648.0f,
+                               1e-45f};
+
+void loadEverything() {
+    loadLibrary();
+    if (gen20_setup) loadSetup("gen20", gen20_setup);
+    if (gq_tilde_setup) loadSetup("gq~", gq_tilde_setup);
+    if (escal_tilde_setup) loadSetup("escal~", escal_tilde_setup);
+}
+
+bool isFloat(t_atomtype t) { return t == A_FLOAT || t == A_DEFFLOAT; }
+bool isSymbol(t_atomtype t) { return t == A_SYMBOL || t == A_DEFSYM; }
+
+// Argument lists for a method or constructor: every hostile value at each
+// float position (the others 0), symbols where symbols go; for variable lists,
+// short lists of each value and a few mixed ones.
+std::vector<std::vector<Atom>> argumentLists(const std::vector<t_atomtype>& types) {
+    std::vector<std::vector<Atom>> out;
+    if (!types.empty() && types[0] == A_GIMME) {
+        out.push_back({});
+        for (float v : hostileValues) {
+            out.push_back({v});
+            out.push_back({v, v});
+            out.push_back({1.0f, v, 2.0f, v});
+            out.push_back({v, 0.5f, v, -1.0f, v, 1e30f});
+        }
+        out.push_back({std::string("sine")});
+        out.push_back({std::string("x"), 1.0f, std::string("")});
+        out.push_back({1.0f, std::string("hanning"), 2.0f});
+        return out;
+    }
+    std::vector<Atom> base;
+    for (t_atomtype t : types) {
+        if (isFloat(t)) base.push_back(0.0f);
+        if (isSymbol(t)) base.push_back(std::string("x"));
+    }
+    out.push_back(base);
+    for (size_t i = 0; i < base.size(); i++) {
+        if (!std::holds_alternative<float>(base[i])) {
+            for (const char* s : {"", "oneshot", "looping", "nonesuch"}) {
+                auto a = base;
+                a[i] = std::string(s);
+                out.push_back(a);
+            }
+            continue;
+        }
+        for (float v : hostileValues) {
+            auto a = base;
+            a[i] = v;
+            out.push_back(a);
+            // the same value in every float position too
+            auto all = base;
+            for (auto& x : all)
+                if (std::holds_alternative<float>(x)) x = v;
+            out.push_back(all);
+        }
+    }
+    return out;
+}
+
+void exercise(Object& o, const ClassInfo& c) {
+    o.run(2);
+    for (const auto& m : c.methods) {
+        if (m.selector == "anything") continue;  // any selector: covered by the named ones
+        for (auto& args : argumentLists(m.args)) {
+            o.send(m.selector, args);
+            o.run(1);
+        }
+    }
+    for (int inlet = 0; inlet < o.inlets(); inlet++) {
+        for (float v : hostileValues) {
+            o.sendFloat(v, inlet);
+            o.run(1);
+        }
+        o.bang(inlet);
+        o.list({1.0f, 2.0f, 3.0f}, inlet);
+        o.run(1);
+    }
+    // hostile samples at the signal inlets
+    for (int k = 0; k < o.signalInlets(); k++) {
+        std::vector<float> samples;
+        for (int rep = 0; rep < 8; rep++)
+            for (float v : hostileValues) samples.push_back(v);
+        o.setInput(k, samples);
+    }
+    o.run(3);
+    o.startDsp();
+    o.run(1);
+}
+
+}  // namespace
+
+TEST(Sweep, EveryClassSurvivesHostileInput) {
+    loadEverything();
+    const auto all = classes();
+    ASSERT_GT(all.size(), 1u);
+    for (const auto& c : all) {
+        SCOPED_TRACE(c.name);
+        for (int block : {64, 1}) {
+            Host host(44100, block);
+            {
+                Object o(c.name);
+                if (o) exercise(o, c);
+            }
+            for (auto& args : argumentLists(c.creationArgs)) {
+                Object o(c.name, args);
+                if (o) o.run(2);
+            }
+            EXPECT_EQ(host.liveBytes(), 0) << c.name << ": memory not returned";
+            for (auto& v : host.violations()) ADD_FAILURE() << c.name << ": " << v;
+        }
+    }
+}
+
+TEST(Sweep, EveryClassSurvivesRefusedAllocations) {
+    loadEverything();
+    for (const auto& c : classes()) {
+        SCOPED_TRACE(c.name);
+        for (long first : {0L, 1L, 2L}) {
+            Host host;
+            host.failAllocations(first, -1);
+            {
+                Object o(c.name);
+                if (o) exercise(o, c);
+            }
+            EXPECT_EQ(host.liveBytes(), 0);
+            for (auto& v : host.violations()) ADD_FAILURE() << c.name << ": " << v;
+        }
+    }
+}
