@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -158,6 +160,14 @@ std::vector<std::vector<float>> readWav(const std::string& path) {
         at += 8 + size + (size & 1);
     }
     throw std::runtime_error("no data chunk: " + path);
+}
+
+std::vector<float> asCaptured(std::vector<float> samples) {
+    for (float& f : samples) {
+        const uint32_t bits = std::bit_cast<uint32_t>(f) & 0x60000000u;
+        if (bits == 0 || bits == 0x60000000u) f = 0;
+    }
+    return samples;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& needle) {

@@ -50,6 +50,11 @@ std::string workDir(const std::string& name);
 // Channels of a 32-bit float WAV file.
 std::vector<std::vector<float>> readWav(const std::string& path);
 
+// What the capture does to a signal: the host's tabwrite~ stores values of
+// magnitude below about 2^-63 or above about 2^65 as 0. Apply it to in-process
+// output before comparing with a capture.
+std::vector<float> asCaptured(std::vector<float> samples);
+
 // Whether any console line contains `needle`.
 bool contains(const std::vector<std::string>& lines, const std::string& needle);
 

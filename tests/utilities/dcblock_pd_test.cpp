@@ -26,6 +26,37 @@ TEST(RealHostDcblock, EqualsTheInProcessHost) {
         testhost::Host host(rate, 64);
         testhost::Object d("dcblock~");
         d.setInput(0, ch[0]);
-        EXPECT_EQ(d.run1(n / 64), ch[1]) << "rate " << rate;
+        EXPECT_EQ(realhost::asCaptured(d.run1(n / 64)), ch[1]) << "rate " << rate;
     }
+}
+
+// A step decays through the range of subnormal floats after about 8700
+// samples: the real host flushes them to zero as the in-process host does.
+// The capture zeroes values below 2^-63, so the decay is also captured scaled
+// up by 1e30, where a subnormal that was not flushed would show.
+TEST(RealHostDcblock, DecayFlushesSubnormalsLikeTheInProcessHost) {
+    realhost::Patch p;
+    const int one = p.obj("sig~ 1");
+    const int dc = p.obj("dcblock~");
+    const int scaled = p.obj("*~ 1e+30");
+    p.connect(one, 0, dc, 0);
+    p.connect(dc, 0, scaled, 0);
+    const std::string wav = realhost::workDir("dcblock-decay-out") + "/out.wav";
+    const int n = 16384;
+    p.capture({{dc, 0}, {scaled, 0}}, n, wav);
+    auto r = realhost::run(p, "dcblock-decay");
+    ASSERT_EQ(r.exitCode, 0);
+    auto ch = realhost::readWav(wav);
+    ASSERT_EQ(ch.size(), 2u);
+
+    testhost::Host host;
+    testhost::Object d("dcblock~");
+    d.sendFloat(1.0f);
+    const auto y = d.run1(n / 64);
+    std::vector<float> y30;
+    for (float v : y) y30.push_back(v * 1e30f);
+    EXPECT_EQ(realhost::asCaptured(y), ch[0]);
+    EXPECT_EQ(realhost::asCaptured(y30), ch[1]);
+    EXPECT_GT(ch[1][8600], 0.0f);   // normal floats still decaying
+    EXPECT_EQ(ch[1][9000], 0.0f);   // a subnormal would be about 1e-9 here
 }
