@@ -3,6 +3,7 @@
 #define PD_CLASS_DEF  // we define class_addbang and friends ourselves
 #include "testhost.hpp"
 
+#include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -663,6 +664,14 @@ Host::Host(float sampleRate, int blockSize) {
 
 Host::~Host() {
     auto& s = st();
+    // Every test's host ends balanced and clean, whether or not the test asks.
+    if (!s.objects.empty()) ADD_FAILURE() << s.objects.size() << " object(s) outlived the host";
+    if (!s.blocks.empty()) {
+        long long bytes = 0;
+        for (auto& [p, n] : s.blocks) bytes += static_cast<long long>(n);
+        ADD_FAILURE() << s.blocks.size() << " block(s) of memory, " << bytes << " bytes, never returned";
+    }
+    for (auto& v : s.violations) ADD_FAILURE() << v;
     for (auto& [p, n] : s.blocks) std::free(p);
     s.blocks.clear();
     s.arrays.clear();

@@ -55,7 +55,8 @@ void loadSetup(const char* name, void (*setup)());
 std::vector<ClassInfo> classes();
 
 // Per-test host state: console, memory, arrays, time, sample rate, block
-// size. Exactly one exists at a time; objects must die before it.
+// size. Exactly one exists at a time; objects must die before it. When it
+// dies, memory not returned and any violation fail the running test.
 class Host {
 public:
     explicit Host(float sampleRate = 44100.0f, int blockSize = 64);

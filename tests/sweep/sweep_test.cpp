@@ -53,9 +53,10 @@ std::vector<std::vector<Atom>> argumentLists(const std::vector<t_atomtype>& type
             out.push_back({1.0f, v, 2.0f, v});
             out.push_back({v, 0.5f, v, -1.0f, v, 1e30f});
         }
-        out.push_back({std::string("sine")});
-        out.push_back({std::string("x"), 1.0f, std::string("")});
-        out.push_back({1.0f, std::string("hanning"), 2.0f});
+        const Atom sine{std::string("sine")}, x{std::string("x")}, empty{std::string()}, window{std::string("hanning")};
+        out.push_back(std::vector<Atom>{sine});
+        out.push_back(std::vector<Atom>{x, Atom{1.0f}, empty});
+        out.push_back(std::vector<Atom>{Atom{1.0f}, window, Atom{2.0f}});
         return out;
     }
     std::vector<Atom> base;
