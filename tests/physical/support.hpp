@@ -1,0 +1,62 @@
+// Helpers of the instrument tests: the pitch of a rendered note, and the
+// floating-point mode the host runs DSP in, for reference models.
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <vector>
+
+namespace physical_test {
+
+// Flush-to-zero and denormals-are-zero while it lives, as the host runs
+// perform routines: a reference model computed under it rounds the same.
+class HostFloatMode {
+public:
+    HostFloatMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+    ~HostFloatMode() { _mm_setcsr(saved_); }
+    HostFloatMode(const HostFloatMode&) = delete;
+    HostFloatMode& operator=(const HostFloatMode&) = delete;
+
+private:
+    unsigned saved_;
+};
+
+// Pitch: the strongest spectral peak, found on a 1 Hz grid of a
+// Hann-windowed spectrum, then refined on a 0.01 Hz grid with a parabola
+// through the three best points.
+inline double goertzelPower(const std::vector<double>& x, double freq, double sr) {
+    const double c = 2.0 * std::cos(2.0 * M_PI * freq / sr);
+    double s1 = 0, s2 = 0;
+    for (double v : x) {
+        const double s = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+inline double strongestPeak(const std::vector<float>& signal, double sr, double lo = 50, double hi = 4000) {
+    std::vector<double> x(signal.size());
+    const double n = static_cast<double>(signal.size());
+    for (size_t i = 0; i < signal.size(); i++)
+        x[i] = signal[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / (n - 1)));
+    double best = lo, bestPower = -1;
+    for (double f = lo; f <= hi; f += 1.0) {
+        const double p = goertzelPower(x, f, sr);
+        if (p > bestPower) bestPower = p, best = f;
+    }
+    const double step = 0.01;
+    std::vector<double> p;
+    for (int k = -150; k <= 150; k++) p.push_back(goertzelPower(x, best + k * step, sr));
+    size_t m = 1;
+    for (size_t k = 1; k + 1 < p.size(); k++)
+        if (p[k] > p[m]) m = k;
+    const double a = p[m - 1], b = p[m], c = p[m + 1];
+    const double shift = 0.5 * (a - c) / (a - 2 * b + c);
+    return best + (static_cast<double>(m) - 150 + shift) * step;
+}
+
+inline double cents(double measured, double wanted) { return 1200.0 * std::log2(measured / wanted); }
+
+}  // namespace physical_test
