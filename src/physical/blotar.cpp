@@ -1,0 +1,224 @@
+// blotar~: a plucked string crossed with an air jet. The string line's
+// output goes through a mix of two loss filters and a DC blocker; that
+// reflection closes the loop through a jet: the breath pressure less a share
+// of the reflection travels down a jet line, meets another share of the
+// reflection, passes the jet's cubic and is written back into the string. A
+// bang plucks: a body response from one of twelve microphone positions is
+// played into the loop through a comb at the pluck position. Breath noise and
+// a sine vibrato roughen the breath.
+#include "frame/host.hpp"
+#include "physical/body_tables.hpp"
+#include "physical/vibrato.hpp"
+#include "units/units.hpp"
+
+namespace {
+
+t_class* blotar_class;
+
+struct t_blotar {
+    t_object x_obj;
+    t_float x_amp;         // pluck amplitude
+    t_float x_pluckPos;    // 0..1
+    t_float x_bodySize;    // playback rate of the body responses
+    t_float x_freq;        // Hz
+    t_float x_pressure;    // breath pressure
+    t_float x_jetDelay;    // the jet's length, as a frequency in Hz
+    t_float x_noiseGain;
+    t_float x_vibFreq;     // Hz
+    t_float x_vibGain;
+    t_float x_jetRefl;     // share of the reflection taken from the breath
+    t_float x_endRefl;     // share of the reflection added to the jet
+    t_float x_filterRatio; // one-pole share of the loss filters
+    std::int32_t x_mic;    // body response a pluck plays, 0..11
+    t_float x_appliedFreq;
+    t_float x_appliedJetDelay;
+    DLineL x_string;
+    DLineL x_jet;
+    DLineL x_comb;
+    DCBlock x_dcBlock;
+    HeaderSnd x_body[quavelet::body::kResponses];
+    OnePole x_loss;
+    OneZero x_smooth;
+    Vibrato x_vibrato;
+    t_float x_soundingFreq;  // two thirds of the frequency: the model overblows
+    t_float x_length;        // samples per period of the frequency
+    std::int16_t x_pluck;
+    t_float x_sr;
+    t_float x_period;
+};
+
+// The jet line starts at 49 samples and the stored jet delay says the same
+// 49, so the first block keeps that jet until a jd arrives.
+constexpr float kStartJetDelay = 49.0f;
+
+// Frequency floor of 20 Hz; a NaN frequency tunes as the floor too.
+void blotar_tune(t_blotar* x, float f) {
+    const float g = f > 20.0f ? f : 20.0f;
+    x->x_length = x->x_sr / g;
+    float sounding = static_cast<float>(static_cast<double>(g) * 0.66666);
+    if (static_cast<double>(sounding) < 0.00001) sounding = 0.00001f;
+    x->x_soundingFreq = sounding;
+    DLineL_setDelay(&x->x_string, x->x_sr / sounding - 2.0f);
+}
+
+void blotar_setJet(t_blotar* x, float j) {
+    if (static_cast<double>(j) < 0.00001) j = 0.00001f;
+    DLineL_setDelay(&x->x_jet, x->x_sr / j - 2.0f);
+}
+
+void blotar_setLossPole(t_blotar* x) {
+    OnePole_setPole(&x->x_loss, static_cast<float>(-2205.0 / static_cast<double>(x->x_sr) + 0.7));
+}
+
+void* blotar_new() {
+    auto* x = reinterpret_cast<t_blotar*>(pd_new(blotar_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    for (const char* sel : {"pluckPos", "bodySize", "bp", "jd", "ng", "vf", "va", "freq", "jr", "er", "filterRatio"})
+        quavelet::addFloatInlet(&x->x_obj, sel);
+    x->x_amp = 0.3f;
+    x->x_pluckPos = 0.4f;
+    x->x_freq = 440.0f;
+    x->x_pluck = 0;
+    x->x_filterRatio = 1.0f;
+    x->x_mic = 0;
+    x->x_jetDelay = kStartJetDelay;
+    x->x_sr = sys_getsr();
+    x->x_period = 1.0f / x->x_sr;
+    DLineL_alloc(&x->x_string, 2048);
+    DLineL_alloc(&x->x_jet, 4096);
+    DLineL_alloc(&x->x_comb, 2048);
+    Vibrato_init(&x->x_vibrato);
+    DLineL_clear(&x->x_string);
+    DLineL_clear(&x->x_jet);
+    OnePole_init(&x->x_loss);
+    OneZero_init(&x->x_smooth);
+    DLineL_clear(&x->x_comb);
+    for (int k = 0; k < quavelet::body::kResponses; k++)
+        HeaderSnd_alloc(&x->x_body[k], quavelet::body::response(quavelet::body::blotar, k),
+                        quavelet::body::kResponseLength, "oneshot");
+    blotar_tune(x, x->x_freq);
+    DLineL_setDelay(&x->x_jet, 49.0f);
+    blotar_setLossPole(x);
+    OnePole_setGain(&x->x_loss, -1.0f);
+    x->x_appliedFreq = x->x_freq;
+    x->x_appliedJetDelay = 49.0f;
+    post("dooooooooooode, air guitar!");
+    return x;
+}
+
+void blotar_free(t_blotar* x) {
+    DLineL_free(&x->x_comb);
+    DLineL_free(&x->x_string);
+    DLineL_free(&x->x_jet);
+    for (auto& b : x->x_body) HeaderSnd_free(&b);
+}
+
+void blotar_float(t_blotar* x, t_float f) { x->x_amp = f; }
+void blotar_bang(t_blotar* x) { x->x_pluck = 1; }
+void blotar_pluckPos(t_blotar* x, t_float f) { x->x_pluckPos = f; }
+void blotar_bodySize(t_blotar* x, t_float f) { x->x_bodySize = f; }
+void blotar_bp(t_blotar* x, t_float f) { x->x_pressure = f; }
+void blotar_jd(t_blotar* x, t_float f) { x->x_jetDelay = f; }
+void blotar_ng(t_blotar* x, t_float f) { x->x_noiseGain = f; }
+void blotar_vf(t_blotar* x, t_float f) { x->x_vibFreq = f; }
+void blotar_va(t_blotar* x, t_float f) { x->x_vibGain = f; }
+void blotar_freq(t_blotar* x, t_float f) { x->x_freq = f; }
+void blotar_jr(t_blotar* x, t_float f) { x->x_jetRefl = f; }
+void blotar_er(t_blotar* x, t_float f) { x->x_endRefl = f; }
+void blotar_filterRatio(t_blotar* x, t_float f) { x->x_filterRatio = f; }
+
+// Whole part of the argument, reduced into 0..11 (-1 is 11).
+void blotar_setmic(t_blotar* x, t_float f) {
+    const std::int64_t m = quavelet::truncateTo<std::int64_t>(f) % quavelet::body::kResponses;
+    x->x_mic = static_cast<std::int32_t>(m < 0 ? m + quavelet::body::kResponses : m);
+    post("blotar: setting mic: %d", x->x_mic);
+}
+
+t_int* blotar_perform(t_int* w) {
+    auto* x = quavelet::arg<t_blotar>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+
+    const float amp = x->x_amp, pos = x->x_pluckPos, bodySize = x->x_bodySize;
+    const float pressure = x->x_pressure, jetDelay = x->x_jetDelay, noiseGain = x->x_noiseGain;
+    const float vibGain = x->x_vibGain, freq = x->x_freq;
+    const float jetRefl = x->x_jetRefl, endRefl = x->x_endRefl, ratio = x->x_filterRatio;
+
+    if (freq != x->x_appliedFreq) {
+        blotar_tune(x, freq);
+        x->x_appliedFreq = freq;
+    }
+    if (jetDelay != x->x_appliedJetDelay) {
+        blotar_setJet(x, jetDelay);
+        x->x_appliedJetDelay = jetDelay;
+    }
+    for (auto& b : x->x_body) HeaderSnd_setRate(&b, bodySize);
+    Vibrato_setFreq(&x->x_vibrato, x->x_vibFreq, x->x_period);
+    HeaderSnd* body = &x->x_body[x->x_mic];
+    if (x->x_pluck) {
+        HeaderSnd_reset(body);
+        const double L = static_cast<double>(x->x_length);
+        DLineL_setDelay(&x->x_comb, static_cast<float>(L * (static_cast<double>(pos) * 0.5)));
+        x->x_pluck = 0;
+    }
+
+    DLineL string = x->x_string, jet = x->x_jet, comb = x->x_comb;
+    DCBlock dc = x->x_dcBlock;
+    OnePole loss = x->x_loss;
+    OneZero smooth = x->x_smooth;
+    const Vibrato* vib = &x->x_vibrato;
+    float phase = vib->phase;
+    const float oneMinusRatio = 1.0f - ratio;
+    for (int i = 0; i < n; i++) {
+        const float noise = Noise_tick();
+        const float wobble = Vibrato_tick(vib, phase);
+        const float q = (noise * noiseGain + wobble * vibGain) * pressure;
+        HeaderSnd_informTick(body);
+        float e = body->lastOutput * amp;
+        e = e - DLineL_tick(&comb, e);
+        const float y = string.lastOutput;
+        const float a = OnePole_tick(&loss, y + e) * ratio;
+        const float b = OneZero_tick(&smooth, e + y) * oneMinusRatio;
+        const float t = DCBlock_tick(&dc, b + a);
+        const float p = (q + pressure) - jetRefl * t;
+        out[i] = DLineL_tick(&string, JetTabl_lookup(t * endRefl + DLineL_tick(&jet, p)));
+    }
+    x->x_string = string;
+    x->x_jet = jet;
+    x->x_comb = comb;
+    x->x_dcBlock = dc;
+    x->x_loss = loss;
+    x->x_smooth = smooth;
+    x->x_vibrato.phase = phase;
+    return w + 4;
+}
+
+void blotar_dsp(t_blotar* x, t_signal** sp) {
+    // the delays follow a new rate at the next change of freq or jd
+    x->x_sr = sp[0]->s_sr;
+    x->x_period = 1.0f / x->x_sr;
+    blotar_setLossPole(x);
+    dsp_add(blotar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void blotar_tilde_setup() {
+    blotar_class = quavelet::newClass<t_blotar>("blotar~", reinterpret_cast<t_newmethod>(blotar_new),
+                                                reinterpret_cast<t_method>(blotar_free));
+    class_addmethod(blotar_class, nullfn, &s_signal, A_NULL);
+    class_addfloat(blotar_class, reinterpret_cast<t_method>(blotar_float));
+    class_addbang(blotar_class, reinterpret_cast<t_method>(blotar_bang));
+    const struct {
+        const char* sel;
+        void (*fn)(t_blotar*, t_float);
+    } methods[] = {{"pluckPos", blotar_pluckPos}, {"bodySize", blotar_bodySize},
+                   {"bp", blotar_bp},             {"jd", blotar_jd},
+                   {"ng", blotar_ng},             {"vf", blotar_vf},
+                   {"va", blotar_va},             {"freq", blotar_freq},
+                   {"jr", blotar_jr},             {"er", blotar_er},
+                   {"filterRatio", blotar_filterRatio}, {"setmic", blotar_setmic}};
+    for (auto& m : methods)
+        class_addmethod(blotar_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
+    quavelet::addDsp(blotar_class, reinterpret_cast<t_method>(blotar_dsp));
+}

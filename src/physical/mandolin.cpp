@@ -1,0 +1,204 @@
+// mandolin~: a pair of strings tuned slightly apart, plucked through a body
+// response. A pluck starts one of twelve body impulse responses (microphone
+// positions); scaled by the amplitude and passed through a comb that imposes
+// the pluck position, it feeds two waveguide strings whose lengths differ by
+// the detuning ratio. Each string is an allpass-interpolated delay closed
+// through a two-point average and a loop gain; the output is their sum.
+#include "frame/host.hpp"
+#include "physical/body_tables.hpp"
+#include "units/units.hpp"
+
+namespace {
+
+t_class* mando_class;
+
+constexpr std::int64_t kLineLength = 2048;
+
+struct t_mando {
+    t_object x_obj;
+    t_float x_amp;         // pluck amplitude
+    t_float x_pluckPos;    // fraction of the string length
+    t_float x_damping;     // string damping: the base loop gain
+    t_float x_detuning;    // length ratio of the two strings
+    t_float x_bodySize;    // playback rate of the body responses
+    t_float x_freq;        // Hz
+    std::int32_t x_mic;    // body response in use, 0..11
+    t_float x_appliedFreq;
+    t_float x_appliedDetuning;
+    DLineA x_string1;
+    DLineA x_string2;
+    DLineL x_comb;
+    HeaderSnd x_body[quavelet::body::kResponses];
+    OneZero x_filter1;
+    OneZero x_filter2;
+    t_float x_loopGain;
+    t_float x_baseLoopGain;
+    t_float x_freqInUse;  // the frequency, at least 20 Hz
+    t_float x_length;     // string length in samples
+    std::int16_t x_pluck;
+    std::int64_t x_dampCount;  // samples left at the fixed gain after a pluck
+    t_float x_sr;
+};
+
+// Both string delays for the length L and detuning d. The delay line gets
+// the string's length less the average (half a sample) and the sample by
+// which the fed-back output is old. A detuning of 0 names no pair of lengths.
+void mando_setDelays(t_mando* x, float d) {
+    if (d == 0.0f) return;
+    const float L = x->x_length;
+    DLineA_setDelay(&x->x_string1, L / d - 1.5f);
+    DLineA_setDelay(&x->x_string2, L * d - 1.5f);
+}
+
+void mando_setLoopGain(t_mando* x) {
+    const float g =
+        static_cast<float>(static_cast<double>(x->x_freqInUse) * 5e-06 + static_cast<double>(x->x_baseLoopGain));
+    x->x_loopGain = g > 1.0f ? 0.99999f : g;
+}
+
+// The 20 Hz floor; a NaN frequency tunes as the floor too.
+void mando_tune(t_mando* x, float freq, float d) {
+    x->x_freqInUse = freq > 20.0f ? freq : 20.0f;
+    x->x_length = x->x_sr / x->x_freqInUse;
+    mando_setDelays(x, d);
+    mando_setLoopGain(x);
+}
+
+void* mando_new() {
+    auto* x = reinterpret_cast<t_mando*>(pd_new(mando_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    for (const char* sel : {"pluckPos", "stringDamping", "detuning", "bodySize", "freq"})
+        quavelet::addFloatInlet(&x->x_obj, sel);
+    x->x_amp = 0.3f;
+    x->x_pluckPos = 0.4f;
+    x->x_detuning = 0.995f;
+    x->x_freq = 440.0f;
+    x->x_mic = 0;
+    x->x_loopGain = 0.999f;
+    x->x_baseLoopGain = 0.995f;
+    x->x_pluck = 0;
+    x->x_dampCount = 0;
+    x->x_sr = sys_getsr();
+    DLineA_alloc(&x->x_string1, kLineLength);
+    DLineA_alloc(&x->x_string2, kLineLength);
+    DLineL_alloc(&x->x_comb, kLineLength);
+    DLineA_clear(&x->x_string1);
+    DLineA_clear(&x->x_string2);
+    DLineL_clear(&x->x_comb);
+    OneZero_init(&x->x_filter1);
+    OneZero_init(&x->x_filter2);
+    for (int k = 0; k < quavelet::body::kResponses; k++)
+        HeaderSnd_alloc(&x->x_body[k], quavelet::body::response(quavelet::body::mand, k),
+                        quavelet::body::kResponseLength, "oneshot");
+    mando_tune(x, x->x_freq, x->x_detuning);
+    x->x_appliedFreq = x->x_freq;
+    x->x_appliedDetuning = x->x_detuning;
+    post("if you believe the mandolin is linear, i've got another one for ya...");
+    return x;
+}
+
+void mando_free(t_mando* x) {
+    DLineA_free(&x->x_string1);
+    DLineA_free(&x->x_string2);
+    DLineL_free(&x->x_comb);
+    for (auto& b : x->x_body) HeaderSnd_free(&b);
+}
+
+void mando_float(t_mando* x, t_float f) { x->x_amp = f; }
+void mando_bang(t_mando* x) { x->x_pluck = 1; }
+void mando_pluckPos(t_mando* x, t_float f) { x->x_pluckPos = f; }
+void mando_stringDamping(t_mando* x, t_float f) { x->x_damping = f; }
+void mando_detuning(t_mando* x, t_float f) { x->x_detuning = f; }
+void mando_bodySize(t_mando* x, t_float f) { x->x_bodySize = f; }
+void mando_freq(t_mando* x, t_float f) { x->x_freq = f; }
+
+// Whole part of the argument, reduced into 0..11 (-1 is 11).
+void mando_setmic(t_mando* x, t_float f) {
+    const std::int64_t m = quavelet::truncateTo<std::int64_t>(f) % quavelet::body::kResponses;
+    x->x_mic = static_cast<std::int32_t>(m < 0 ? m + quavelet::body::kResponses : m);
+    post("mando: setting mic: %d", x->x_mic);
+}
+
+t_int* mando_perform(t_int* w) {
+    auto* x = quavelet::arg<t_mando>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+
+    const float amp = x->x_amp, pos = x->x_pluckPos, damping = x->x_damping;
+    const float detuning = x->x_detuning, bodySize = x->x_bodySize, freq = x->x_freq;
+
+    if (freq != x->x_appliedFreq) {
+        mando_tune(x, freq, detuning);
+        x->x_appliedFreq = freq;
+    }
+    for (auto& b : x->x_body) HeaderSnd_setRate(&b, bodySize);
+    x->x_baseLoopGain = damping;
+    mando_setLoopGain(x);
+    if (detuning != x->x_appliedDetuning) {
+        mando_setDelays(x, detuning);
+        x->x_appliedDetuning = detuning;
+    }
+    HeaderSnd* body = &x->x_body[x->x_mic];
+    if (x->x_pluck) {
+        HeaderSnd_reset(body);
+        const double L = static_cast<double>(x->x_length);
+        DLineL_setDelay(&x->x_comb, static_cast<float>(L * (static_cast<double>(pos) * 0.5)));
+        x->x_dampCount = quavelet::truncateTo<std::int64_t>(x->x_length);
+        x->x_pluck = 0;
+    }
+
+    DLineA s1 = x->x_string1, s2 = x->x_string2;
+    DLineL comb = x->x_comb;
+    OneZero f1 = x->x_filter1, f2 = x->x_filter2;
+    const float gain = x->x_loopGain;
+    std::int64_t count = x->x_dampCount;
+    for (int i = 0; i < n; i++) {
+        HeaderSnd_informTick(body);
+        const float e = body->lastOutput * amp;
+        const float t = e - DLineL_tick(&comb, e);
+        float in1, in2;
+        if (count >= 0) {
+            count--;
+            in1 = static_cast<float>(static_cast<double>(s1.lastOutput) * 0.7 + static_cast<double>(t));
+            in2 = static_cast<float>(static_cast<double>(s2.lastOutput) * 0.7 + static_cast<double>(t));
+        } else {
+            in1 = s1.lastOutput * gain + t;
+            in2 = s2.lastOutput * gain + t;
+        }
+        const float y1 = DLineA_tick(&s1, OneZero_tick(&f1, in1));
+        const float y2 = DLineA_tick(&s2, OneZero_tick(&f2, in2));
+        out[i] = y2 + y1;
+    }
+    x->x_string1 = s1;
+    x->x_string2 = s2;
+    x->x_comb = comb;
+    x->x_filter1 = f1;
+    x->x_filter2 = f2;
+    x->x_dampCount = count;
+    return w + 4;
+}
+
+void mando_dsp(t_mando* x, t_signal** sp) {
+    // the strings follow a new rate at the next change of frequency
+    x->x_sr = sp[0]->s_sr;
+    dsp_add(mando_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void mandolin_tilde_setup() {
+    mando_class = quavelet::newClass<t_mando>("mandolin~", reinterpret_cast<t_newmethod>(mando_new),
+                                              reinterpret_cast<t_method>(mando_free));
+    class_addmethod(mando_class, nullfn, &s_signal, A_NULL);
+    class_addfloat(mando_class, reinterpret_cast<t_method>(mando_float));
+    class_addbang(mando_class, reinterpret_cast<t_method>(mando_bang));
+    const struct {
+        const char* sel;
+        void (*fn)(t_mando*, t_float);
+    } methods[] = {{"pluckPos", mando_pluckPos}, {"stringDamping", mando_stringDamping},
+                   {"detuning", mando_detuning}, {"bodySize", mando_bodySize},
+                   {"freq", mando_freq},         {"setmic", mando_setmic}};
+    for (auto& m : methods)
+        class_addmethod(mando_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
+    quavelet::addDsp(mando_class, reinterpret_cast<t_method>(mando_dsp));
+}
