@@ -1,0 +1,54 @@
+// gen10: a sum of harmonics of the table's fundamental, given by their
+// amplitudes, all starting at phase 0. Each harmonic has a whole number of
+// positions per period.
+#include <cmath>
+
+#include "tables/frame.hpp"
+
+namespace {
+
+using quavelet::tables::t_listgen;
+namespace tables = quavelet::tables;
+
+t_class* gen10_class;
+
+void gen10_fill(t_listgen* x) {
+    const std::int64_t size = x->x_size;
+    if (size <= 0) return;
+    t_float* table = x->x_table;
+    const t_float* slot = x->x_params;
+    for (std::int64_t i = 0; i < size; i++) table[tables::at(i)] = 0;
+    for (std::int64_t k = x->x_listLength - 1; k >= 0; k--) {  // highest harmonic first
+        const t_float amp = slot[k];
+        if (amp == 0) continue;
+        const std::int64_t period = size / (k + 1);
+        if (period == 0) continue;  // a harmonic above the size has no period in the table
+        const auto P = static_cast<double>(period);
+        for (std::int64_t i = 0; i < size; i++) {
+            const double angle = static_cast<double>(static_cast<t_float>(i)) * 6.2831853 / P;
+            table[tables::at(i)] = static_cast<t_float>(static_cast<double>(table[tables::at(i)]) +
+                                                        static_cast<double>(amp) * std::sin(angle));
+        }
+    }
+}
+
+void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen10_fill); }
+
+void* gen10_new(t_floatarg size, t_floatarg offset) {
+    return tables::listgen_new(gen10_class, size, offset, "gen10: sums of harmonics");
+}
+void gen10_free(t_listgen* x) { tables::freeTable(x); }
+void gen10_bang(t_listgen* x) { DoTheDo(x); }
+void gen10_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
+void gen10_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
+void gen10_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
+void gen10_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
+    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void gen10_setup() {
+    gen10_class = tables::listgen_class("gen10", gen10_new, gen10_free, gen10_bang, gen10_size, gen10_offset,
+                                        gen10_rescale, gen10_list, "help-gen10.pd");
+}

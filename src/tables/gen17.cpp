@@ -1,0 +1,58 @@
+// gen17: a waveshaping transfer function, the weighted sum of Chebyshev
+// polynomials T1, T2, ... over -1..+1 (no constant term).
+#include <cmath>
+
+#include "tables/frame.hpp"
+
+namespace {
+
+using quavelet::tables::t_listgen;
+namespace tables = quavelet::tables;
+
+t_class* gen17_class;
+
+void gen17_fill(t_listgen* x) {
+    const std::int64_t size = x->x_size;
+    if (size <= 0) return;
+    t_float* table = x->x_table;
+    const t_float* slot = x->x_params;
+    const std::int64_t length = x->x_listLength;
+    if (length == 0) {
+        for (std::int64_t i = 0; i < size; i++) table[tables::at(i)] = 0;
+        return;
+    }
+    const auto h = static_cast<t_float>(static_cast<double>(size / 2) - 0.5);
+    for (std::int64_t i = 0; i < size; i++) {
+        const t_float xv = static_cast<t_float>(i) / h + -1.0f;
+        t_float sum = 0, previous = 1, current = xv;
+        const t_float twice = xv + xv;
+        for (std::int64_t k = 0; k < length; k++) {
+            sum = sum + slot[k] * current;
+            const t_float next = twice * current - previous;  // T(n+1) = 2x T(n) - T(n-1)
+            previous = current;
+            current = next;
+        }
+        table[tables::at(i)] = sum;
+    }
+}
+
+void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen17_fill); }
+
+void* gen17_new(t_floatarg size, t_floatarg offset) {
+    return tables::listgen_new(gen17_class, size, offset, "gen17: Chebyshev transfer functions");
+}
+void gen17_free(t_listgen* x) { tables::freeTable(x); }
+void gen17_bang(t_listgen* x) { DoTheDo(x); }
+void gen17_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
+void gen17_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
+void gen17_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
+void gen17_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
+    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void gen17_setup() {
+    gen17_class = tables::listgen_class("gen17", gen17_new, gen17_free, gen17_bang, gen17_size, gen17_offset,
+                                        gen17_rescale, gen17_list, "help-gen17.pd");
+}

@@ -1,0 +1,107 @@
+// gen20: tables of random values with one of six distributions, mapped to
+// -1..+1. Every computation seeds its own generator from the logical time,
+// so two computations at the same moment give the same table.
+#include <cmath>
+
+#include "tables/frame.hpp"
+
+namespace {
+
+using quavelet::tables::t_modegen;
+namespace tables = quavelet::tables;
+
+t_class* gen20_class;
+
+// A linear congruential generator; bits 16..30 of its low word make a
+// 15-bit draw.
+struct Draws {
+    std::uint64_t s;
+    int next() {
+        s = s * 1103515245u + 12345u;
+        return static_cast<int>((s >> 16) & 32767);
+    }
+    t_float unit() { return static_cast<t_float>(next()) * 3.0517578125e-05f; }  // × 2^-15, exact
+};
+
+t_float gaussian(Draws& r) {
+    for (;;) {
+        int sum = 0;
+        for (int k = 0; k < 12; k++) sum += r.next();
+        const t_float g = static_cast<t_float>(sum) / 32768.0f;
+        const t_float v = (g + -6.0f) * 0.166666f + 0.5f;
+        if (v >= 0 && v <= 1) return v;
+    }
+}
+
+t_float cauchy(Draws& r) {
+    for (;;) {
+        t_float u = r.unit();
+        while (u == 0.5f) u = r.unit();
+        const auto a = static_cast<t_float>(static_cast<double>(u) * 3.141592654);
+        const auto v = static_cast<t_float>(std::tan(static_cast<double>(a)) * static_cast<double>(0.00628338f) + 0.5);
+        if (v >= 0 && v <= 1) return v;
+    }
+}
+
+t_float entry(std::int64_t mode, Draws& r) {
+    switch (mode) {
+        case 0:
+            return r.unit();
+        case 1: {
+            const t_float u1 = r.unit(), u2 = r.unit();
+            return u2 < u1 ? u2 : u1;
+        }
+        case 2: {
+            const t_float u1 = r.unit(), u2 = r.unit();
+            return u2 > u1 ? u2 : u1;
+        }
+        case 3: {
+            const t_float u1 = r.unit(), u2 = r.unit();
+            return (u2 + u1) * 0.5f;
+        }
+        case 4:
+            return gaussian(r);
+        case 5:
+            return cauchy(r);
+        default:
+            return 0;
+    }
+}
+
+void DoTheDo(t_modegen* x) {
+    if (!tables::modegen_ready(x)) return;
+    Draws r{static_cast<std::uint64_t>(quavelet::truncateTo<std::int64_t>(clock_getlogicaltime()))};
+    t_float* table = x->x_table;
+    for (std::int64_t i = 0; i < x->x_size; i++) {
+        const t_float e = entry(x->x_mode, r);
+        table[tables::at(i)] = static_cast<t_float>(static_cast<double>(e) * 2 + -1.0);
+    }
+    tables::sendTable(x);
+}
+
+void* gen20_new(t_floatarg size, t_floatarg offset) {
+    return tables::modegen_new(gen20_class, size, offset, 0, "gen20: random distributions");
+}
+void gen20_free(t_modegen* x) { tables::freeTable(x); }
+void gen20_bang(t_modegen* x) { DoTheDo(x); }
+
+void gen20_int(t_modegen* x, t_floatarg f) {
+    if (!(f >= 0 && f <= 5)) {  // NaN included
+        pd_error(x, "don't know about mode %g", static_cast<double>(f));
+        x->x_mode = 0;
+        return;
+    }
+    x->x_mode = quavelet::truncateTo<std::int64_t>(f);
+    post("mode set to %d", static_cast<int>(x->x_mode));
+    DoTheDo(x);
+}
+
+void gen20_size(t_modegen* x, t_floatarg f) { tables::setSize(x, f); }
+void gen20_offset(t_modegen* x, t_floatarg f) { tables::setOffset(x, f); }
+
+}  // namespace
+
+QUAVELET_EXPORT void gen20_setup() {
+    gen20_class = tables::modegen_class("gen20", gen20_new, gen20_free, gen20_bang, gen20_int, gen20_size, gen20_offset,
+                                        "help-gen20.pd");
+}

@@ -1,0 +1,57 @@
+// gen25: window tables, mode 1 Hann, mode 2 Hamming; periodic (position N
+// would repeat position 0) and always normalised to a peak of 1.
+#include <cmath>
+
+#include "tables/frame.hpp"
+
+namespace {
+
+using quavelet::tables::t_modegen;
+namespace tables = quavelet::tables;
+
+t_class* gen25_class;
+
+void DoTheDo(t_modegen* x) {
+    if (!tables::modegen_ready(x)) return;
+    const std::int64_t size = x->x_size;
+    t_float* table = x->x_table;
+    const auto D = static_cast<double>(static_cast<t_float>(size));
+    if (x->x_mode == 1 || x->x_mode == 2) {
+        const double base = x->x_mode == 1 ? 0.5 : 0.54;
+        const double depth = x->x_mode == 1 ? 0.5 : 0.46;
+        for (std::int64_t i = 0; i < size; i++) {
+            const double theta = static_cast<double>(static_cast<t_float>(i)) * 6.283185307179586 / D;
+            table[tables::at(i)] = static_cast<t_float>(base - depth * std::cos(theta));
+        }
+    }
+    tables::normalise(table, size);
+    tables::sendTable(x);
+}
+
+void* gen25_new(t_floatarg size, t_floatarg offset) {
+    return tables::modegen_new(gen25_class, size, offset, 1, "gen25: window functions");
+}
+void gen25_free(t_modegen* x) { tables::freeTable(x); }
+void gen25_bang(t_modegen* x) { DoTheDo(x); }
+
+void gen25_int(t_modegen* x, t_floatarg f) {
+    // an undefined mode is as unknown as one out of range; it falls back to Hann
+    if (f < 1 || f > 2 || std::isnan(f)) {
+        pd_error(x, "don't know about mode %g", static_cast<double>(f));
+        x->x_mode = f > 2 ? 2 : 1;
+        return;
+    }
+    x->x_mode = quavelet::truncateTo<std::int64_t>(f);
+    post("window type set to %d", static_cast<int>(x->x_mode));
+    DoTheDo(x);
+}
+
+void gen25_size(t_modegen* x, t_floatarg f) { tables::setSize(x, f); }
+void gen25_offset(t_modegen* x, t_floatarg f) { tables::setOffset(x, f); }
+
+}  // namespace
+
+QUAVELET_EXPORT void gen25_setup() {
+    gen25_class = tables::modegen_class("gen25", gen25_new, gen25_free, gen25_bang, gen25_int, gen25_size, gen25_offset,
+                                        "help-gen25.pd");
+}

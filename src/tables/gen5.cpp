@@ -1,0 +1,65 @@
+// gen5: a table of exponential segments. The list reads value, length,
+// value, length, value, ...; each segment starts at its value and grows
+// geometrically towards the next one without storing it.
+#include <cmath>
+
+#include "tables/frame.hpp"
+
+namespace {
+
+using quavelet::tables::t_listgen;
+namespace tables = quavelet::tables;
+
+t_class* gen5_class;
+
+void gen5_fill(t_listgen* x) {
+    const std::int64_t length = x->x_listLength;
+    if (length < 2) return;
+    t_float* table = x->x_table;
+    const t_float* slot = x->x_params;
+    std::int64_t p = 0;
+    t_float v = slot[0];
+    // the value after the last length may be a slot an earlier list left behind
+    for (int i = 1; i < length && i + 1 < tables::slotCount; i += 2) {
+        const t_float n = slot[i];
+        const t_float w = slot[i + 1];
+        const t_float endf = static_cast<t_float>(p) + n;
+        // a segment of no, infinite or undefined length draws nothing
+        if (n == 0 || !std::isfinite(endf)) {
+            p = tables::segmentEnd(endf);
+            v = w;
+            continue;
+        }
+        if (p >= 0 && p < tables::tableLength) table[tables::at(p)] = v;  // even beyond the size
+        const t_float ratio = w / v;
+        const auto multiplier =
+            static_cast<t_float>(std::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(n)));
+        const std::int64_t end = tables::segmentEnd(endf);
+        const std::int64_t first = p < 1 ? 1 : tables::nextStart(p);
+        const std::int64_t stop = end < x->x_size ? end : x->x_size;
+        for (std::int64_t q = first; q < stop; q++) table[tables::at(q)] = table[tables::at(q - 1)] * multiplier;
+        p = end;
+        v = w;
+    }
+}
+
+void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen5_fill); }
+
+void* gen5_new(t_floatarg size, t_floatarg offset) {
+    return tables::listgen_new(gen5_class, size, offset, "gen5: exponential segments");
+}
+void gen5_free(t_listgen* x) { tables::freeTable(x); }
+void gen5_bang(t_listgen* x) { DoTheDo(x); }
+void gen5_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
+void gen5_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
+void gen5_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
+void gen5_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
+    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void gen5_setup() {
+    gen5_class = tables::listgen_class("gen5", gen5_new, gen5_free, gen5_bang, gen5_size, gen5_offset, gen5_rescale,
+                                       gen5_list, "help-gen5.pd");
+}

@@ -1,0 +1,55 @@
+// gen9: a sum of sine partials, each given as partial number (cycles per
+// table, any real), amplitude and phase in degrees.
+#include <cmath>
+
+#include "tables/frame.hpp"
+
+namespace {
+
+using quavelet::tables::t_listgen;
+namespace tables = quavelet::tables;
+
+t_class* gen9_class;
+
+void gen9_fill(t_listgen* x) {
+    const std::int64_t size = x->x_size;
+    if (size <= 0) return;
+    t_float* table = x->x_table;
+    const t_float* slot = x->x_params;
+    for (std::int64_t i = 0; i < size; i++) table[tables::at(i)] = 0;
+    // complete triplets counted from the end of the list, the last one first
+    for (std::int64_t t = x->x_listLength - 1; t >= 2; t -= 3) {
+        const t_float partial = slot[t - 2];
+        const t_float amp = slot[t - 1];
+        const t_float phase = slot[t];
+        if (amp == 0) continue;
+        const t_float cycle = static_cast<t_float>(size) / partial;
+        const double turn = static_cast<double>(phase) / 360;
+        for (std::int64_t i = 0; i < size; i++) {
+            const t_float r = static_cast<t_float>(i) / cycle;
+            const double theta = 6.2831853 * (turn + static_cast<double>(r));
+            table[tables::at(i)] += static_cast<t_float>(static_cast<double>(amp) * std::sin(theta));
+        }
+    }
+}
+
+void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen9_fill); }
+
+void* gen9_new(t_floatarg size, t_floatarg offset) {
+    return tables::listgen_new(gen9_class, size, offset, "gen9: sums of sine partials");
+}
+void gen9_free(t_listgen* x) { tables::freeTable(x); }
+void gen9_bang(t_listgen* x) { DoTheDo(x); }
+void gen9_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
+void gen9_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
+void gen9_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
+void gen9_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
+    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void gen9_setup() {
+    gen9_class = tables::listgen_class("gen9", gen9_new, gen9_free, gen9_bang, gen9_size, gen9_offset, gen9_rescale,
+                                       gen9_list, "help-gen9.pd");
+}
