@@ -144,7 +144,7 @@ std::vector<Mode> makeModes(Sequence& seq) {
         if (decay < 0.0002) decay = 0.0002;
         const bool click = f > 2000.0;
         // the tap drives the highest modes hard: they make the click
-        const double amp = seq.uniform(0.35, 1.0) / (1.0 + f / 1500.0) * (click ? 2.7 : 1.0);
+        const double amp = seq.uniform(0.35, 1.0) / (1.0 + f / 1500.0) * (click ? 3.5 : 1.0);
         const double phase = click ? kPi / 2 + seq.uniform(-0.5, 0.5) : seq.uniform(-kPi, kPi);
         const int lobes = 1 + static_cast<int>(t * 6.0 + seq.uniform(0.0, 1.0));
         const int rings = static_cast<int>(t * 4.0 + seq.uniform(0.0, 1.0));
@@ -157,7 +157,7 @@ std::vector<Mic> makeMics(Sequence& seq) {
     std::vector<Mic> mics;
     for (int k = 0; k < kResponses; k++) {
         const double angle = -kPi + (static_cast<double>(k) + 0.5) * (2 * kPi / kResponses);
-        mics.push_back({angle, seq.uniform(-1.0, 1.0), seq.uniform(0.05, 0.30), seq.uniform(-0.6, 0.6)});
+        mics.push_back({angle, seq.uniform(-1.0, 1.0), seq.uniform(0.05, 0.30), seq.uniform(-0.45, 0.45)});
     }
     return mics;
 }
