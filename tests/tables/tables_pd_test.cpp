@@ -19,6 +19,8 @@ struct Case {
     std::vector<testhost::Message> messages;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string atomText(const testhost::Atom& a) {
     if (auto* f = std::get_if<float>(&a)) {
         std::ostringstream s;
