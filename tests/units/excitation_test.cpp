@@ -62,6 +62,13 @@ TEST(BowTabl, FlatTopThenFallOff) {
     }
     EXPECT_EQ(BowTabl_lookup(&p, 2.2f), 1.0f);  // |v| = 0.25: exactly 1
     EXPECT_EQ(BowTabl_lookup(&p, 4.7f), f(std::pow(1.25, -4.0)));
+    // Bases where a single-precision power would round differently.
+    p.offset = 0.0f;
+    p.slope = 1.0f;
+    for (float base : {1.03214025f, 1.08457005f}) {
+        EXPECT_EQ(BowTabl_lookup(&p, base - 0.75f), f(std::pow(d(base), -4.0))) << base;
+        EXPECT_EQ(BowTabl_lookup(&p, 0.75f - base), f(std::pow(d(base), -4.0))) << base;
+    }
 }
 
 TEST(ReedTabl, LineLimitedToPlusMinusOne) {

@@ -29,6 +29,9 @@ TEST(OnePole, InitAndScaledGainRule) {
         {1.0f, 0.5f, 0.5f},
         {3.0f, 0.9f, f(3.0 * (1.0 - d(0.9f)))},
         {0.7f, -0.3f, f(d(0.7f) * (1.0 + d(-0.3f)))},
+        // here a float product would round differently
+        {0.7f, 0.0136999991f, f(d(0.7f) * (1.0 - d(0.0136999991f)))},
+        {0.7f, -0.0136999991f, f(d(0.7f) * (1.0 + d(-0.0136999991f)))},
     };
     for (const auto& c : cases) {
         OnePole_init(&p);
@@ -89,6 +92,8 @@ TEST(OneZero, AverageThenCoefficients) {
     EXPECT_EQ(p.sgain, f(d(0.7f) / (1.0 - d(-0.3f))));
     OneZero_setCoeff(&p, 0.6f);
     EXPECT_EQ(p.sgain, f(d(0.7f) / (1.0 + d(0.6f))));
+    OneZero_setCoeff(&p, 0.0123299994f);  // a float quotient would round differently
+    EXPECT_EQ(p.sgain, f(d(0.7f) / (1.0 + d(0.0123299994f))));
 
     // y = zero * t[n-1] + t with t = sgain * x, in float.
     OneZero_init(&p);
@@ -128,6 +133,9 @@ TEST(BiQuad, FreqAndResonWithTheDecimalConstant) {
         EXPECT_EQ(q.poleCoeffs[0], pole0) << sr;
         EXPECT_EQ(q.poleCoeffs[1], p.poleCoeffs[1]) << sr;
     }
+    // At this frequency a full-precision 2 pi would give another float.
+    BiQuad_setFreqAndReson(&p, 10999.0f, 0.99f, 44100.0f);
+    EXPECT_EQ(p.poleCoeffs[0], f(2.0 * d(0.99f) * std::cos(10999.0 * 6.283185307 / 44100.0)));
     BiQuad_setFreqAndReson(&p, 3000.0f, 0.5f, 48000.0f);
     EXPECT_EQ(p.poleCoeffs[0], f(2.0 * 0.5 * std::cos(3000.0 * 6.283185307 / 48000.0)));
     EXPECT_EQ(p.poleCoeffs[1], -0.25f);

@@ -207,6 +207,8 @@ TEST(HeaderSnd, InterpolatesOnlyForAPositiveFraction) {
     HeaderSnd_setFreq(&p, 440.0f, 44100.0f);
     EXPECT_EQ(p.rate, f(440.0 * (2047.0 / 44100.0)));
     EXPECT_EQ(p.interpolate, 1);
+    HeaderSnd_setFreq(&p, 6.28999996f, 44100.0f);  // a float product would round differently
+    EXPECT_EQ(p.rate, f(d(6.28999996f) * (2047.0 / 44100.0)));
     HeaderSnd_setFreq(&p, 44100.0f, 2047.0f);
     EXPECT_EQ(p.rate, 44100.0f);
     EXPECT_EQ(p.interpolate, 0);
@@ -358,6 +360,13 @@ TEST(HeaderSnd, NormalizeScalesToTheGivenPeak) {
     const double factor = d(0.3f) * (1.0 / largest);
     for (auto& v : expect) v = f(d(v) * factor);
     EXPECT_EQ(std::vector<float>(p.buffer, p.buffer + 2048), expect);
+    // Again from a peak that is not 1: the factor 0.7 * (1 / 0.3) in double.
+    HeaderSnd_normalize(&p, 0.7f);
+    largest = 0;
+    for (size_t i = 0; i < 2047; i++) largest = std::fmax(largest, std::fabs(d(expect[i])));
+    const double factor2 = d(0.7f) * (1.0 / largest);
+    for (auto& v : expect) v = f(d(v) * factor2);
+    EXPECT_EQ(std::vector<float>(p.buffer, p.buffer + 2048), expect);
     // A peak that is not a number would poison the table: ignored.
     HeaderSnd_normalize(&p, kNaN);
     HeaderSnd_normalize(&p, kInf);
@@ -427,9 +436,48 @@ TEST(RawWvIn, OneShotRestsOnTheLastSample) {
     EXPECT_EQ(p.rate, 1.0f);
     EXPECT_EQ(p.interpolate, 0);
     RawWvIn_normalize(&p, 2.0f);
-    EXPECT_EQ(p.buffer[0], 256.0f * r * (2.0f * (1.0f / 1.0f)));
+    EXPECT_EQ(p.buffer[0], 256.0f * r * 2.0f);
     EXPECT_EQ(p.buffer[4], 2.0f);
+    RawWvIn_normalize(&p, 0.3f);  // in float: factor 0.3 * (1 / 2)
+    EXPECT_EQ(p.buffer[0], (256.0f * r * 2.0f) * (0.3f * (1.0f / 2.0f)));
     RawWvIn_free(&p);
+    EXPECT_EQ(host.liveBytes(), 0);
+}
+
+TEST(RawWvIn, NormalisesInSinglePrecision) {
+    testhost::Host host;
+    TempDir tmp;
+    const auto path = tmp.write("odd.raw", {0x39, 0x30, 0x03, 0x00, 0xfb, 0xff});  // 12345, 3, -5
+    RawWvIn p{};
+    RawWvIn_alloc(&p, path.c_str(), "oneshot");
+    ASSERT_EQ(p.length, 3);
+    const float r = 1.0f / 12345.0f;  // in double these would round differently
+    EXPECT_EQ(p.buffer[0], 12345.0f * r);
+    EXPECT_EQ(p.buffer[1], 3.0f * r);
+    EXPECT_EQ(p.buffer[2], -5.0f * r);
+    EXPECT_EQ(p.buffer[3], -5.0f * r);
+    RawWvIn_free(&p);
+
+    // Rescaled in float too: factor peak * (1 / largest).
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < 200; i++) {
+        const auto v = static_cast<uint16_t>(static_cast<int16_t>((i * 7919) % 30011 - 15000));
+        bytes.push_back(static_cast<unsigned char>(v & 0xff));
+        bytes.push_back(static_cast<unsigned char>(v >> 8));
+    }
+    RawWvIn q{};
+    RawWvIn_alloc(&q, tmp.write("many.raw", bytes).c_str(), "looping");
+    ASSERT_EQ(q.length, 200);
+    std::vector<float> expect(q.buffer, q.buffer + 201);
+    for (float peak : {0.3f, 0.7f}) {
+        float largest = 0;
+        for (size_t i = 0; i < 200; i++) largest = std::fmax(largest, std::fabs(expect[i]));
+        const float factor = peak * (1.0f / largest);
+        for (auto& v : expect) v = v * factor;
+        RawWvIn_normalize(&q, peak);
+        EXPECT_EQ(std::vector<float>(q.buffer, q.buffer + 201), expect) << peak;
+    }
+    RawWvIn_free(&q);
     EXPECT_EQ(host.liveBytes(), 0);
 }
 
