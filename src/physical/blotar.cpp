@@ -154,14 +154,15 @@ t_int* blotar_perform(t_int* w) {
     }
     for (auto& b : x->x_body) HeaderSnd_setRate(&b, bodySize);
     Vibrato_setFreq(&x->x_vibrato, x->x_vibFreq, x->x_period);
-    HeaderSnd* body = &x->x_body[x->x_mic];
+    HeaderSnd* const player = &x->x_body[x->x_mic];
     if (x->x_pluck) {
-        HeaderSnd_reset(body);
+        HeaderSnd_reset(player);
         const double L = static_cast<double>(x->x_length);
         DLineL_setDelay(&x->x_comb, static_cast<float>(L * (static_cast<double>(pos) * 0.5)));
         x->x_pluck = 0;
     }
 
+    HeaderSnd body = *player;
     DLineL string = x->x_string, jet = x->x_jet, comb = x->x_comb;
     DCBlock dc = x->x_dcBlock;
     OnePole loss = x->x_loss;
@@ -173,8 +174,8 @@ t_int* blotar_perform(t_int* w) {
         const float noise = Noise_tick();
         const float wobble = Vibrato_tick(vib, phase);
         const float q = (noise * noiseGain + wobble * vibGain) * pressure;
-        HeaderSnd_informTick(body);
-        float e = body->lastOutput * amp;
+        HeaderSnd_informTick(&body);
+        float e = body.lastOutput * amp;
         e = e - DLineL_tick(&comb, e);
         const float y = string.lastOutput;
         const float a = OnePole_tick(&loss, y + e) * ratio;
@@ -183,6 +184,7 @@ t_int* blotar_perform(t_int* w) {
         const float p = (q + pressure) - jetRefl * t;
         out[i] = DLineL_tick(&string, JetTabl_lookup(t * endRefl + DLineL_tick(&jet, p)));
     }
+    *player = body;
     x->x_string = string;
     x->x_jet = jet;
     x->x_comb = comb;

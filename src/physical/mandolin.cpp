@@ -138,23 +138,24 @@ t_int* mando_perform(t_int* w) {
         mando_setDelays(x, detuning);
         x->x_appliedDetuning = detuning;
     }
-    HeaderSnd* body = &x->x_body[x->x_mic];
+    HeaderSnd* const player = &x->x_body[x->x_mic];
     if (x->x_pluck) {
-        HeaderSnd_reset(body);
+        HeaderSnd_reset(player);
         const double L = static_cast<double>(x->x_length);
         DLineL_setDelay(&x->x_comb, static_cast<float>(L * (static_cast<double>(pos) * 0.5)));
         x->x_dampCount = quavelet::truncateTo<std::int64_t>(x->x_length);
         x->x_pluck = 0;
     }
 
+    HeaderSnd body = *player;
     DLineA s1 = x->x_string1, s2 = x->x_string2;
     DLineL comb = x->x_comb;
     OneZero f1 = x->x_filter1, f2 = x->x_filter2;
     const float gain = x->x_loopGain;
     std::int64_t count = x->x_dampCount;
     for (int i = 0; i < n; i++) {
-        HeaderSnd_informTick(body);
-        const float e = body->lastOutput * amp;
+        HeaderSnd_informTick(&body);
+        const float e = body.lastOutput * amp;
         const float t = e - DLineL_tick(&comb, e);
         float in1, in2;
         if (count >= 0) {
@@ -169,6 +170,7 @@ t_int* mando_perform(t_int* w) {
         const float y2 = DLineA_tick(&s2, OneZero_tick(&f2, in2));
         out[i] = y2 + y1;
     }
+    *player = body;
     x->x_string1 = s1;
     x->x_string2 = s2;
     x->x_comb = comb;

@@ -204,7 +204,11 @@ TEST(Blotar, ExactlyAsDescribed) {
                                 {220, "bodySize", 0.5f},
                                 {220, "float", 1},
                                 {220, "bang"},
-                                {240, "vf", -7}});
+                                {240, "vf", -7},
+                                {245, "freq", std::nanf("")},
+                                {250, "freq", INFINITY},
+                                {250, "jd", std::nanf("")},
+                                {250, "bang"}});
              return e;
          }()},
         {"one-sample blocks at 48 kHz", 48000, 1, 8000,

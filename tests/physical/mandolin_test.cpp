@@ -173,14 +173,15 @@ TEST(Mandolin, ExactlyAsDescribed) {
     };
     const std::vector<Case> cases = {
         {"a sounding pluck", 44100, 64, 150, sounding},
-        {"half-speed body, detuning, retuning, mic switches",
+        {"half-speed body, detuning, retuning, mic switches, frequencies that are no numbers",
          44100,
          64,
          220,
          {{0, "stringDamping", 0.98f}, {0, "bodySize", 0.5f}, {0, "bang"}, {30, "detuning", 1.01f},
           {50, "detuning", 0}, {60, "freq", 300}, {70, "setmic", 5}, {80, "bang"}, {100, "pluckPos", 0.9f},
           {100, "float", 1}, {100, "bang"}, {100, "setmic", -1}, {130, "freq", 10}, {160, "freq", 2000},
-          {160, "bang"}, {190, "detuning", 0.5f}}},
+          {160, "bang"}, {190, "detuning", 0.5f}, {200, "freq", std::nanf("")}, {200, "bang"},
+          {205, "detuning", std::nanf("")}, {210, "freq", INFINITY}, {210, "detuning", 1}, {210, "bang"}}},
         {"one-sample blocks at 48 kHz, fast and backwards bodies",
          48000,
          1,
