@@ -70,6 +70,7 @@ struct MandoModel {
         else if (sel == "bodySize") bodySize = v;
         else if (sel == "freq") freq = v;
         else if (sel == "setmic") mic = ((static_cast<int>(v) % 12) + 12) % 12;
+        else if (sel == "dsp") sr = v;
     }
     void block(std::vector<float>& out, int n) {
         physical_test::HostFloatMode mode;
@@ -195,6 +196,29 @@ TEST(Mandolin, ExactlyAsDescribed) {
         EXPECT_EQ(host.liveBytes(), 0);
         EXPECT_TRUE(host.violations().empty());
     }
+}
+
+// A dsp restart stores the new rate; the strings follow it at the next
+// change of frequency.
+TEST(Mandolin, DspRestartRetunesAtTheNextFrequency) {
+    Host host(44100, 64);
+    Object o("mandolin~");
+    std::vector<float> got;
+    for (int b = 0; b < 120; b++) {
+        if (b == 0)
+            for (auto& e : sounding) deliver(o, e);
+        if (b == 40) {
+            host.setSampleRate(22050);
+            o.startDsp();
+        }
+        if (b == 80) o.send("freq", {330.0f});
+        if (b == 80) o.bang();
+        auto y = o.run1(1);
+        got.insert(got.end(), y.begin(), y.end());
+    }
+    auto events = sounding;
+    events.insert(events.end(), {{40, "dsp", 22050}, {80, "freq", 330}, {80, "bang"}});
+    EXPECT_EQ(got, playModel(events, 120, 44100, 64));
 }
 
 // The body responses begin with 0, so a fresh object whose body stands still
