@@ -127,10 +127,8 @@ void blotar_jr(t_blotar* x, t_float f) { x->x_jetRefl = f; }
 void blotar_er(t_blotar* x, t_float f) { x->x_endRefl = f; }
 void blotar_filterRatio(t_blotar* x, t_float f) { x->x_filterRatio = f; }
 
-// Whole part of the argument, reduced into 0..11 (-1 is 11).
 void blotar_setmic(t_blotar* x, t_float f) {
-    const std::int64_t m = quavelet::truncateTo<std::int64_t>(f) % quavelet::body::kResponses;
-    x->x_mic = static_cast<std::int32_t>(m < 0 ? m + quavelet::body::kResponses : m);
+    x->x_mic = quavelet::body::micIndex(f);
     post("blotar: setting mic: %d", x->x_mic);
 }
 

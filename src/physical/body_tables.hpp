@@ -6,6 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+
+#include "frame/host.hpp"
 
 namespace quavelet::body {
 
@@ -21,6 +24,13 @@ inline const std::array<float, kTableSize>& blotar = mand;
 // Response k (0..11), kResponseLength values.
 inline const float* response(const std::array<float, kTableSize>& table, int k) {
     return table.data() + kResponseLength * k;
+}
+
+// The microphone a setmic argument selects: its whole part, reduced into
+// 0..11 so that counting on past either end wraps (-1 is 11, 12 is 0).
+inline std::int32_t micIndex(float f) {
+    const std::int64_t m = quavelet::truncateTo<std::int64_t>(f) % kResponses;
+    return static_cast<std::int32_t>(m < 0 ? m + kResponses : m);
 }
 
 }  // namespace quavelet::body

@@ -112,10 +112,8 @@ void mando_detuning(t_mando* x, t_float f) { x->x_detuning = f; }
 void mando_bodySize(t_mando* x, t_float f) { x->x_bodySize = f; }
 void mando_freq(t_mando* x, t_float f) { x->x_freq = f; }
 
-// Whole part of the argument, reduced into 0..11 (-1 is 11).
 void mando_setmic(t_mando* x, t_float f) {
-    const std::int64_t m = quavelet::truncateTo<std::int64_t>(f) % quavelet::body::kResponses;
-    x->x_mic = static_cast<std::int32_t>(m < 0 ? m + quavelet::body::kResponses : m);
+    x->x_mic = quavelet::body::micIndex(f);
     post("mando: setting mic: %d", x->x_mic);
 }
 
