@@ -15,9 +15,12 @@ namespace {
 // Messages that bring a class into a sounding state (by default it runs with
 // a signal at every signal inlet and no messages).
 const std::map<std::string, std::vector<testhost::Message>> soundingState = {
-    {"plucked~", {{"bang", {}}}},
-    {"mandolin~", {{"bang", {}}}},
-    {"blotar~", {{"bang", {}}}},
+    {"plucked~", {{"freq", {220.0f}}, {"bang", {}}}},
+    {"mandolin~", {{"stringDamping", {0.99f}}, {"bodySize", {1.0f}}, {"freq", {220.0f}}, {"bang", {}}}},
+    // blown with noise and vibrato, and plucked
+    {"blotar~",
+     {{"bodySize", {1.0f}}, {"jr", {0.5f}}, {"er", {0.5f}}, {"freq", {220.0f}}, {"jd", {440.0f}}, {"ng", {0.05f}},
+      {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
@@ -32,6 +35,7 @@ void perSample(benchmark::State& state, const std::string& name) {
     auto it = soundingState.find(name);
     if (it != soundingState.end())
         for (auto& m : it->second) o.send(m.selector, m.args);
+    o.tick(1);  // an excitation at the first block is not per-sample work
     long blocks = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
