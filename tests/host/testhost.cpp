@@ -231,7 +231,7 @@ bool callTyped(t_method fn, t_pd* self, t_symbol* sel, const std::vector<t_atomt
         return true;
     }
 bad:
-    pd_error(nullptr, "Bad arguments for message '%s' to object '%s'", sel->s_name, who);
+    pd_error(nullptr, "bad arguments for message '%s' to object '%s'", sel->s_name, who);
     return false;
 }
 
