@@ -211,6 +211,21 @@ TEST_F(TableModes, Gen20RejectionModes) {
     }
     o.sendFloat(5);
     const auto cauchy = values(o);
+    // Cauchy, replayed over the whole table: the angle rounded to single,
+    // the tangent scaled by the single constant in double, then rounded
+    r = Lcg{1000000};
+    int mismatches = 0;
+    for (float got : cauchy) {
+        float v;
+        do {
+            float u = r.unit();
+            while (u == 0.5f) u = r.unit();
+            const auto a = static_cast<float>(static_cast<double>(u) * 3.141592654);
+            v = static_cast<float>(std::tan(static_cast<double>(a)) * static_cast<double>(0.00628338f) + 0.5);
+        } while (!(v >= 0 && v <= 1));
+        mismatches += got != toRange(v);
+    }
+    EXPECT_EQ(mismatches, 0);
     // shape: both centre on 0; the Cauchy peak is far narrower, with tails
     // reaching many times its width
     auto share = [](const std::vector<float>& t, float within) {
