@@ -188,3 +188,24 @@ TEST(Plucked, SoundsAtTheRequestedPitch) {
         EXPECT_NEAR(cents(measured, f), 0.0, 2.0) << f << " Hz sounds at " << measured;
     }
 }
+
+// The rate is read at creation only: after a dsp restart at another rate a
+// new frequency is still tuned for the rate the object was made at.
+TEST(Plucked, TuningKeepsTheRateOfCreation) {
+    Host host(44100, 64);
+    Object o("plucked~");
+    Random_seed(4);
+    std::vector<float> got;
+    for (int b = 0; b < 80; b++) {
+        if (b == 0) o.bang();
+        if (b == 20) {
+            host.setSampleRate(22050);
+            o.startDsp();
+        }
+        if (b == 40) o.send("freq", {330.0f});
+        if (b == 40) o.bang();
+        auto y = o.run1(1);
+        got.insert(got.end(), y.begin(), y.end());
+    }
+    EXPECT_EQ(got, playModel({"", 44100, 64, 80, {{0, "bang"}, {40, "freq", 330}, {40, "bang"}}}, 4));
+}
