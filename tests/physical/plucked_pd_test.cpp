@@ -33,5 +33,5 @@ TEST(RealHostPlucked, EqualsTheInProcessHost) {
     o.bang();
     const auto mine = o.run1(n / 64);
     EXPECT_NE(mine[100], 0.0f);
-    EXPECT_EQ(ch[0], mine);
+    EXPECT_EQ(ch[0], realhost::asCaptured(mine));
 }
