@@ -110,3 +110,45 @@ TEST_P(RealHostTables, ArrayEqualsTheInProcessTable) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, RealHostTables, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A patch that answers entry 9 with `size 10`: the size is read for every
+// entry, so the table being sent stops after entry 9 and the rest of the
+// array keeps its zeros.
+TEST(RealHostTablesLoop, SizeChangedWhileSendingStopsTheTable) {
+    const std::string wav = realhost::workDir("gen7-loop-out") + "/table.wav";
+    realhost::Patch p;
+    p.array("table", tableSize);
+    const int lb = p.obj("loadbang");
+    const int tr = p.obj("t b b");
+    const int box = p.msg("0 64 1");
+    const int gen = p.obj("gen7 " + std::to_string(tableSize));
+    const int swap = p.obj("swap");
+    const int write = p.obj("tabwrite table");
+    const int unpack = p.obj("unpack f f");
+    const int sel = p.obj("sel 9");
+    const int resize = p.msg("size 10");
+    const int save = p.msg("write -bytes 4 " + wav + " table");
+    const int sf = p.obj("soundfiler");
+    const int quit = p.msg("\\; pd quit");
+    p.connect(lb, 0, tr, 0);
+    p.connect(tr, 1, box, 0);
+    p.connect(box, 0, gen, 0);
+    p.connect(gen, 0, swap, 0);
+    p.connect(swap, 0, write, 0);
+    p.connect(swap, 1, write, 1);
+    p.connect(gen, 0, unpack, 0);
+    p.connect(unpack, 0, sel, 0);
+    p.connect(sel, 0, resize, 0);
+    p.connect(resize, 0, gen, 0);
+    p.connect(tr, 0, save, 0);
+    p.connect(save, 0, sf, 0);
+    p.connect(sf, 0, quit, 0);
+    auto r = realhost::run(p, "gen7-loop");
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(realhost::notCreated(r.console).empty()) << ::testing::PrintToString(r.console);
+    auto ch = realhost::readWav(wav);
+    ASSERT_EQ(ch.size(), 1u);
+    std::vector<float> expect(tableSize, 0.0f);
+    for (int k = 0; k < 10; k++) expect[k] = static_cast<float>(k) / 64 / (63.0f / 64);  // normalised k/64
+    EXPECT_EQ(ch[0], expect);
+}
