@@ -133,6 +133,11 @@ TEST_F(TableModes, SizeAndOffsetSettings) {
         o.send("size", {1e9f});
         o.bang();
         EXPECT_EQ(tables_test::take(o).values.size(), 32768u);
+        // the same settings as creation arguments
+        Object made(name, {4.9f, -2.5f});
+        made.bang();
+        s = tables_test::take(made);
+        EXPECT_EQ(s.positions, (std::vector<float>{-8, -7, -6, -5})) << name;
     }
 }
 
