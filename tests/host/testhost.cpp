@@ -121,9 +121,10 @@ void addLine(std::string text, bool error) {
         text = s.pendingLine + text;
         s.pendingLine.clear();
     }
+    std::string raw = text;
     // the host's console shows a trailing line feed as part of the line
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    (s.libraryLoaded ? s.console : s.loadConsole).push_back({text, error});
+    (s.libraryLoaded ? s.console : s.loadConsole).push_back({std::move(text), error, std::move(raw)});
 }
 
 ObjectState& stateOf(t_object* o) {

@@ -25,8 +25,9 @@ struct Message {
 };
 
 struct ConsoleLine {
-    std::string text;
+    std::string text;   // as the console shows it, without the final line feed
     bool error = false;
+    std::string raw;    // as the library formatted it, line feeds included
 };
 
 // Argument types of one method, as registered.
