@@ -115,6 +115,8 @@ TEST(LipFilt, SetFreqFloorsTheRateAtHalfCd) {
     }
     LipFilt_setFreq(&p, 440.0f, 44100.0f);
     EXPECT_EQ(p.poleCoeffs[0], f(std::cos(440.0 * 6.283185307 / 44100.0) * 1.994));
+    LipFilt_setFreq(&p, 7363.0f, 44100.0f);  // a full-precision 2 pi gives another float here
+    EXPECT_EQ(p.poleCoeffs[0], f(std::cos(7363.0 * 6.283185307 / 44100.0) * 1.994));
     EXPECT_EQ(p.zeroCoeffs[0], 0.0f);
     EXPECT_EQ(p.zeroCoeffs[1], 0.0f);
 }

@@ -136,6 +136,9 @@ TEST(BiQuad, FreqAndResonWithTheDecimalConstant) {
     // At this frequency a full-precision 2 pi would give another float.
     BiQuad_setFreqAndReson(&p, 10999.0f, 0.99f, 44100.0f);
     EXPECT_EQ(p.poleCoeffs[0], f(2.0 * d(0.99f) * std::cos(10999.0 * 6.283185307 / 44100.0)));
+    // Here a product of float factors would round differently.
+    BiQuad_setFreqAndReson(&p, 440.0f, 0.99f, 44100.0f);
+    EXPECT_EQ(p.poleCoeffs[0], f(2.0 * d(0.99f) * std::cos(440.0 * 6.283185307 / 44100.0)));
     BiQuad_setFreqAndReson(&p, 3000.0f, 0.5f, 48000.0f);
     EXPECT_EQ(p.poleCoeffs[0], f(2.0 * 0.5 * std::cos(3000.0 * 6.283185307 / 48000.0)));
     EXPECT_EQ(p.poleCoeffs[1], -0.25f);

@@ -469,7 +469,8 @@ TEST(RawWvIn, NormalisesInSinglePrecision) {
     RawWvIn_alloc(&q, tmp.write("many.raw", bytes).c_str(), "looping");
     ASSERT_EQ(q.length, 200);
     std::vector<float> expect(q.buffer, q.buffer + 201);
-    for (float peak : {0.3f, 0.7f}) {
+    // From a largest value of 3, peak / largest would round differently.
+    for (float peak : {3.0f, 0.3f, 0.7f}) {
         float largest = 0;
         for (size_t i = 0; i < 200; i++) largest = std::fmax(largest, std::fabs(expect[i]));
         const float factor = peak * (1.0f / largest);
