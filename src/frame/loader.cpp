@@ -22,10 +22,11 @@ constexpr void (*classSetups[])() = {
 
 // The banner names the classes of the full library; it is fixed text.
 constexpr const char* bannerLines[] = {
-    "Quavelet: synthesis and signal-processing objects for Pd",
-    "Quavelet: physical models, modal percussion and stochastic shakers",
-    "Quavelet: table generators, signal utilities and sample processors",
+    // credits: the collection, its port to this host, to Linux, its help
+    "Quavelet: objects written by the Quavelet developers",
+    "Quavelet: ported to Pd by the Quavelet developers",
     "Quavelet: built for Linux by the Quavelet developers",
+    "Quavelet: help patches by the Quavelet developers",
     "Quavelet: version: 0.09",
     "Quavelet: compiled: " __DATE__ ", " __TIME__,
     "Quavelet: home: https://quavelet.example.org/",
