@@ -1,19 +1,61 @@
-// The library's one random source: the process-wide standard generator.
-// Every object that draws random numbers shares it, so reseeding restarts
-// the sequence for all of them.
+// The library's one random source, shared by every object that draws random
+// numbers, so reseeding restarts the sequence for all of them.
+//
+// It yields exactly the sequence of the C library's rand()/srand() (the
+// additive feedback generator of degree 31 with separation 3), but as the
+// library's own state: drawing takes no lock, so perform routines may draw
+// every sample, and no other code in the host process can shift the
+// sequence. Before any seed it is where srand(1) puts it, as rand() is.
 #pragma once
 
-#include <cstdlib>
+#include <cstdint>
 
-// The 15-bit draw below takes the top bits of a 31-bit value.
-static_assert(RAND_MAX == 2147483647, "the random source needs a 31-bit rand()");
+struct RandomState {
+    std::uint32_t table[31];
+    int front;  // the tap that is updated, 3 ahead of `rear`
+    int rear;
+};
 
-// Reseeds the shared generator.
-inline void Random_seed(unsigned seed) { std::srand(seed); }
+namespace quavelet::detail {
+
+constexpr int randomStep(RandomState& s) {
+    const std::uint32_t v = s.table[s.front] += s.table[s.rear];
+    if (++s.front == 31) s.front = 0;
+    if (++s.rear == 31) s.rear = 0;
+    return static_cast<int>(v >> 1);  // the lowest bit is the least random
+}
+
+// The state a seed gives (0 counts as 1): the table filled by the minimal
+// standard generator (x * 16807 mod 2^31 - 1), then 310 values let go by so
+// that the first ones are mixed.
+constexpr RandomState seededRandomState(unsigned seed) {
+    RandomState s{};
+    if (seed == 0) seed = 1;
+    s.table[0] = seed;
+    // the words are signed 32-bit, so a seed from 2^31 on starts negative
+    std::int32_t word = static_cast<std::int32_t>(seed);
+    for (int i = 1; i < 31; i++) {
+        const std::int64_t hi = word / 127773, lo = word % 127773;
+        word = static_cast<std::int32_t>(16807 * lo - 2836 * hi);
+        if (word < 0) word += 2147483647;
+        s.table[i] = static_cast<std::uint32_t>(word);
+    }
+    s.front = 3;
+    s.rear = 0;
+    for (int i = 0; i < 310; i++) randomStep(s);
+    return s;
+}
+
+extern RandomState randomState;
+
+}  // namespace quavelet::detail
+
+// Reseeds the shared generator (0 counts as 1, as for srand).
+inline void Random_seed(unsigned seed) { quavelet::detail::randomState = quavelet::detail::seededRandomState(seed); }
 
 // A uniformly distributed integer 0 .. 2147483647.
-inline int Random_full() { return std::rand(); }
+inline int Random_full() { return quavelet::detail::randomStep(quavelet::detail::randomState); }
 
 // A uniformly distributed integer 0 .. 32767 from one full-range value: its
-// top 15 bits (rand() >> 16), which are better distributed than the low bits.
-inline int Random_draw15() { return std::rand() >> 16; }
+// top 15 bits, which are better distributed than the low bits.
+inline int Random_draw15() { return Random_full() >> 16; }

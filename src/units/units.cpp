@@ -13,6 +13,10 @@
 using quavelet::truncateTo;
 using std::int64_t;
 
+// ======================================================== random source
+
+constinit RandomState quavelet::detail::randomState = quavelet::detail::seededRandomState(1);
+
 // ======================================================== basic filters
 
 namespace {

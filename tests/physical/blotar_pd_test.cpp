@@ -8,9 +8,9 @@
 
 // blotar~ in the real host, sample for sample against the in-process host:
 // one plucked and blown with breath noise, one only plucked, which dies away
-// into the range the capture stores as 0. Nothing in the real host draws
-// from the process-wide generator before the first block, so both hosts
-// start it from its initial state (that of seed 1). Both objects draw from
+// into the range the capture stores as 0. The library's random source
+// is its own, so in the real host it starts where an unseeded source does
+// (the state of seed 1), whatever else the host draws. Both objects draw from
 // it on every sample, in turn, block by block: the host runs the object made
 // last first (neither has a signal input), and so does the loop below.
 TEST(RealHostBlotar, EqualsTheInProcessHost) {

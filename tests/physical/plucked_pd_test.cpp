@@ -5,9 +5,9 @@
 #include "units/units.hpp"
 
 // plucked~ in the real host, sample for sample against the in-process host.
-// The pluck's noise comes from the process-wide generator, which nothing in
-// the real host has drawn from before the first block: both hosts start it
-// from the generator's initial state (that of seed 1).
+// The pluck's noise comes from the library's own random source, which in the
+// real host starts where an unseeded source does (the state of seed 1),
+// whatever else the host draws.
 TEST(RealHostPlucked, EqualsTheInProcessHost) {
     realhost::Patch p;
     const int lb = p.obj("loadbang");

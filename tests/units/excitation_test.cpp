@@ -230,3 +230,17 @@ TEST(Envelope, SetTimeIsCountOverTime) {
     Envelope_setTime(&e, std::numeric_limits<float>::infinity(), 5);
     EXPECT_EQ(e.rate, 0.0f);
 }
+
+// The shared source is the library's own state but follows the C library's
+// sequence exactly, for any seed, and starts where an unseeded rand() does.
+TEST(Random, FollowsTheStandardSequenceForEverySeed) {
+    for (unsigned seed : {0u, 1u, 2u, 127773u, 2147483647u, 2147483648u, 4294967295u}) {
+        Random_seed(seed);
+        std::srand(seed);
+        for (int i = 0; i < 1000; i++) ASSERT_EQ(Random_full(), std::rand()) << "seed " << seed << " draw " << i;
+    }
+    RandomState fresh = quavelet::detail::seededRandomState(1);
+    std::srand(1);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(quavelet::detail::randomStep(fresh), std::rand());
+    Random_seed(0);
+}
