@@ -102,7 +102,7 @@ Result runCommand(const std::string& command) {
 }  // namespace
 
 Result openAndQuit(const std::string& patchPath) {
-    Result r = runCommand("timeout 60 pd -nogui -batch -noaudio -noprefs -stderr -path '" +
+    Result r = runCommand("timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path '" +
                           std::string(QUAVELET_BUILD_DIR) + "' -open '" + patchPath + "' -send 'pd quit'");
     r.patchPath = patchPath;
     return r;
@@ -113,7 +113,7 @@ Result run(const Patch& patch, const std::string& name, double sampleRate, bool 
     const std::string patchPath = dir + "/" + name + ".pd";
     std::ofstream(patchPath) << patch.text();
     std::ostringstream cmd;
-    cmd << "cd '" << dir << "' && timeout 120 pd -nogui -batch -noaudio -noprefs -stderr -r " << sampleRate
+    cmd << "cd '" << dir << "' && timeout 120 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -r " << sampleRate
         << " -path '" << QUAVELET_BUILD_DIR << "'" << (loadLibrary ? " -lib quavelet" : "") << " -open '"
         << patchPath << "'";
     Result r = runCommand(cmd.str());

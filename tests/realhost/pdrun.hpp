@@ -36,8 +36,10 @@ struct Result {
     std::string patchPath;
 };
 
-// Runs `pd -nogui -batch -noaudio -noprefs -stderr -path <build> -lib quavelet
-// [-r rate] -open <patch>` in a fresh temporary folder.
+// Runs `pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path <build>
+// -lib quavelet [-r rate] -open <patch>` in a fresh temporary folder; without
+// the standard search path, an installed copy of the library cannot stand in
+// for the build's.
 Result run(const Patch& patch, const std::string& name, double sampleRate = 44100, bool loadLibrary = true);
 
 // Opens an existing patch file (without -lib: the patch declares what it
