@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and opens every installed help
+# patch from there, with no search path given: each patch's own
+# [declare -lib quavelet] must find the library beside it, and every object
+# must create.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+dir="$prefix/lib/pd-externals/quavelet"
+test -f "$dir/quavelet.pd_linux"
+status=0
+for patch in "$dir"/*.pd; do
+  out=$(cd / && timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -open "$patch" -send "pd quit" 2>&1)
+  if ! grep -q '^Quavelet: version: 0.09$' <<<"$out"; then
+    echo "$(basename "$patch"): the library did not load"; status=1
+  fi
+  if grep -q "couldn't create" <<<"$out"; then
+    echo "$(basename "$patch"): an object did not create"; status=1
+  fi
+done
+[ $status -eq 0 ] && echo "installed help patches: all open with the library beside them"
+exit $status
