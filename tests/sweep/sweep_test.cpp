@@ -142,6 +142,20 @@ TEST(Sweep, EveryClassSurvivesHostileInput) {
     }
 }
 
+// Sample rates reach delay lengths and coefficients: very low and very high
+// ones must be as safe as the usual one.
+TEST(Sweep, EveryClassSurvivesUnusualSampleRates) {
+    loadEverything();
+    for (const auto& c : classes()) {
+        SCOPED_TRACE(c.name);
+        for (float sr : {1000.0f, 384000.0f}) {
+            Host host(sr, 64);
+            Object o(c.name);
+            if (o) exercise(o, c);
+        }
+    }
+}
+
 TEST(Sweep, EveryClassSurvivesRefusedAllocations) {
     loadEverything();
     for (const auto& c : classes()) {
