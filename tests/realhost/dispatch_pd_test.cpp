@@ -12,21 +12,6 @@ struct Send {
     testhost::Message message;
 };
 
-std::string boxText(const testhost::Message& m) {
-    std::string s = m.selector;
-    for (auto& a : m.args) {
-        s += " ";
-        if (auto f = std::get_if<float>(&a)) {
-            std::ostringstream o;
-            o << *f;
-            s += o.str();
-        } else {
-            s += std::get<std::string>(a);
-        }
-    }
-    return s;
-}
-
 }  // namespace
 
 TEST(RealHostDispatch, SameMessagesPrintTheSameLines) {
@@ -50,7 +35,7 @@ TEST(RealHostDispatch, SameMessagesPrintTheSameLines) {
     const int t = p.obj("t" + outs);
     p.connect(lb, 0, t, 0);
     for (size_t i = 0; i < sends.size(); i++) {
-        const int box = p.msg(boxText(sends[i].message));
+        const int box = p.msg(realhost::messageBoxText({sends[i].message}));
         p.connect(t, static_cast<int>(sends.size() - 1 - i), box, 0);
         p.connect(box, 0, obj, sends[i].inlet);
     }

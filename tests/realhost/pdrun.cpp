@@ -13,6 +13,26 @@
 
 namespace realhost {
 
+std::string messageBoxText(const std::vector<testhost::Message>& messages) {
+    std::string text;
+    for (auto& m : messages) {
+        if (!text.empty()) text += " \\, ";
+        if (m.selector != "list") text += m.selector;
+        for (auto& a : m.args) {
+            if (!text.empty() && !text.ends_with(" ")) text += " ";
+            if (auto* f = std::get_if<float>(&a)) {
+                std::ostringstream s;
+                s.precision(9);
+                s << *f;
+                text += s.str();
+            } else {
+                text += std::get<std::string>(a);
+            }
+        }
+    }
+    return text;
+}
+
 int Patch::obj(const std::string& text) {
     lines_.push_back("#X obj 10 " + std::to_string(10 + 20 * next_) + " " + text + ";");
     return next_++;

@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "host/testhost.hpp"
+
 namespace realhost {
+
+// The text of one message box that sends `messages` in turn (comma-separated;
+// a "list" goes without its selector), floats written so they read back
+// exactly.
+std::string messageBoxText(const std::vector<testhost::Message>& messages);
 
 // A patch built object by object; objects are numbered in creation order.
 class Patch {

@@ -21,27 +21,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::string atomText(const testhost::Atom& a) {
-    if (auto* f = std::get_if<float>(&a)) {
-        std::ostringstream s;
-        s.precision(9);
-        s << *f;
-        return s.str();
-    }
-    return std::get<std::string>(a);
-}
-
-// One message box holding the messages in turn (comma-separated).
-std::string messageBox(const std::vector<testhost::Message>& ms) {
-    std::string text;
-    for (auto& m : ms) {
-        if (!text.empty()) text += " \\, ";
-        text += m.selector == "list" ? "" : m.selector;
-        for (auto& a : m.args) text += (text.empty() || text.ends_with(" ") ? "" : " ") + atomText(a);
-    }
-    return text;
-}
-
 constexpr int tableSize = 64;
 
 const Case cases[] = {
@@ -74,7 +53,7 @@ TEST_P(RealHostTables, ArrayEqualsTheInProcessTable) {
     const int array = p.array("table", tableSize);
     const int lb = p.obj("loadbang");
     const int tr = p.obj("t b b");
-    const int box = p.msg(messageBox(c.messages));
+    const int box = p.msg(realhost::messageBoxText(c.messages));
     const int gen = p.obj(std::string(c.name) + " " + std::to_string(tableSize));
     const int swap = p.obj("swap");
     const int write = p.obj("tabwrite table");
