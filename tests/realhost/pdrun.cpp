@@ -8,8 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include "units/units.hpp"
 
 namespace realhost {
 
@@ -188,6 +191,42 @@ std::vector<float> asCaptured(std::vector<float> samples) {
         if (bits == 0 || bits == 0x60000000u) f = 0;
     }
     return samples;
+}
+
+PresetRun runPresets(const std::string& className, const std::vector<std::vector<testhost::Message>>& presets,
+                     int samples, const std::string& name) {
+    PresetRun out;
+    Patch p;
+    const int lb = p.obj("loadbang");
+    std::vector<std::pair<int, int>> outlets;
+    for (auto& messages : presets) {
+        const int box = p.msg(messageBoxText(messages));
+        const int o = p.obj(className);
+        p.connect(lb, 0, box, 0);
+        p.connect(box, 0, o, 0);
+        outlets.push_back({o, 0});
+    }
+    const std::string wav = workDir(name + "-out") + "/out.wav";
+    p.capture(outlets, samples, wav);
+    out.result = run(p, name);
+    if (out.result.exitCode != 0) return out;
+    out.real = readWav(wav);
+
+    testhost::Host host(44100, 64);
+    std::vector<std::unique_ptr<testhost::Object>> objects;
+    for (auto& messages : presets) {
+        objects.push_back(std::make_unique<testhost::Object>(className));
+        for (auto& m : messages) objects.back()->send(m.selector, m.args);
+    }
+    Random_seed(1);  // where the source of a freshly loaded library stands
+    out.ours.resize(objects.size());
+    for (int b = 0; b < samples / host.blockSize(); b++)
+        for (size_t k = objects.size(); k-- > 0;) {
+            const auto y = objects[k]->run1(1);
+            out.ours[k].insert(out.ours[k].end(), y.begin(), y.end());
+        }
+    for (auto& v : out.ours) v = asCaptured(std::move(v));
+    return out;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& needle) {

@@ -64,6 +64,18 @@ std::vector<std::vector<float>> readWav(const std::string& path);
 // output before comparing with a capture.
 std::vector<float> asCaptured(std::vector<float> samples);
 
+// Objects of one class, each set at load by its own messages (sent in turn to
+// the first inlet), captured for `samples` samples in the real host; and the
+// same objects in the in-process host, run block by block in the real host's
+// order for objects without signal input (the one made last first), from a
+// fresh library random source. `ours` has already passed through asCaptured.
+struct PresetRun {
+    Result result;
+    std::vector<std::vector<float>> real, ours;
+};
+PresetRun runPresets(const std::string& className, const std::vector<std::vector<testhost::Message>>& presets,
+                     int samples, const std::string& name);
+
 // Whether any console line contains `needle`.
 bool contains(const std::vector<std::string>& lines, const std::string& needle);
 
