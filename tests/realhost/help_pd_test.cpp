@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "host/testhost.hpp"
 #include "realhost/pdrun.hpp"
@@ -26,6 +28,30 @@ TEST(HelpPatches, EveryObjectCreates) {
         opened++;
     }
     EXPECT_GT(opened, 0);
+}
+
+// Each named method of a class is shown in its help patch by a message box
+// that sends it (at the start of the box or after a comma).
+TEST(HelpPatches, ShowEveryMethodAsAMessage) {
+    testhost::loadLibrary();
+    for (auto& c : testhost::classes()) {
+        if (c.name == "Quavelet") continue;
+        const std::string file = c.helpSymbol.empty() ? c.name + "-help.pd" : c.helpSymbol;
+        std::ifstream in(helpDir() / file);
+        if (!in) continue;  // reported by EveryClassHasOne
+        std::vector<std::string> boxes;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("#X msg ", 0) == 0) boxes.push_back(line);
+        for (auto& m : c.methods) {
+            if (m.selector == "float" || m.selector == "bang" || m.selector == "list" || m.selector == "symbol" ||
+                m.selector == "anything")
+                continue;
+            const std::regex sends("^#X msg -?[0-9]+ -?[0-9]+ (.*\\\\, )?" + m.selector + "( |;|\\\\)");
+            bool shown = false;
+            for (auto& b : boxes) shown = shown || std::regex_search(b, sends);
+            EXPECT_TRUE(shown) << file << " has no message box sending '" << m.selector << "'";
+        }
+    }
 }
 
 TEST(HelpPatches, EveryClassHasOne) {
