@@ -8,6 +8,7 @@
 #include "units/units.hpp"
 
 using namespace testhost;
+using physical_test::Event;
 
 namespace {
 
@@ -118,27 +119,9 @@ struct BlotarModel {
     }
 };
 
-struct Event {
-    int block;
-    std::string selector;
-    float value = 0;
-};
-
 std::vector<float> playObject(const std::vector<Event>& events, int blocks, unsigned seed = 5) {
-    Object o("blotar~");
     Random_seed(seed);
-    std::vector<float> out;
-    for (int b = 0; b < blocks; b++) {
-        for (auto& e : events) {
-            if (e.block != b) continue;
-            if (e.selector == "bang") o.bang();
-            else if (e.selector == "float") o.sendFloat(e.value);
-            else o.send(e.selector, {e.value});
-        }
-        auto y = o.run1(1);
-        out.insert(out.end(), y.begin(), y.end());
-    }
-    return out;
+    return physical_test::playObject("blotar~", events, blocks);
 }
 
 std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize, unsigned seed = 5) {

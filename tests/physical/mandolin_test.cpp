@@ -9,6 +9,8 @@
 
 using namespace testhost;
 using physical_test::cents;
+using physical_test::deliver;
+using physical_test::Event;
 using physical_test::strongestPeak;
 
 namespace {
@@ -111,28 +113,8 @@ struct MandoModel {
     }
 };
 
-struct Event {
-    int block;
-    std::string selector;
-    float value = 0;
-};
-
-void deliver(Object& o, const Event& e) {
-    if (e.selector == "bang") o.bang();
-    else if (e.selector == "float") o.sendFloat(e.value);
-    else o.send(e.selector, {e.value});
-}
-
 std::vector<float> playObject(const std::vector<Event>& events, int blocks) {
-    Object o("mandolin~");
-    std::vector<float> out;
-    for (int b = 0; b < blocks; b++) {
-        for (auto& e : events)
-            if (e.block == b) deliver(o, e);
-        auto y = o.run1(1);
-        out.insert(out.end(), y.begin(), y.end());
-    }
-    return out;
+    return physical_test::playObject("mandolin~", events, blocks);
 }
 
 std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize) {

@@ -8,6 +8,7 @@
 
 using namespace testhost;
 using physical_test::cents;
+using physical_test::Event;
 using physical_test::strongestPeak;
 
 namespace {
@@ -58,13 +59,6 @@ struct PluckedModel {
     }
 };
 
-// A message sent before the block of the given number.
-struct Event {
-    int block;
-    std::string selector;  // "float", "bang" or "freq"
-    float value = 0;
-};
-
 struct Script {
     const char* name;
     float sr;
@@ -74,20 +68,8 @@ struct Script {
 };
 
 std::vector<float> playObject(const Script& s, unsigned seed) {
-    Object o("plucked~");
     Random_seed(seed);
-    std::vector<float> out;
-    for (int b = 0; b < s.blocks; b++) {
-        for (auto& e : s.events) {
-            if (e.block != b) continue;
-            if (e.selector == "bang") o.bang();
-            else if (e.selector == "float") o.sendFloat(e.value);
-            else o.send(e.selector, {e.value});
-        }
-        auto y = o.run1(1);
-        out.insert(out.end(), y.begin(), y.end());
-    }
-    return out;
+    return physical_test::playObject("plucked~", s.events, s.blocks);
 }
 
 std::vector<float> playModel(const Script& s, unsigned seed) {

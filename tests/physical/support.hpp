@@ -1,13 +1,46 @@
-// Helpers of the instrument tests: the pitch of a rendered note, and the
-// floating-point mode the host runs DSP in, for reference models.
+// Helpers of the instrument tests: messages played into an object block by
+// block, the pitch of a rendered note, and the floating-point mode the host
+// runs DSP in, for reference models.
 #pragma once
 
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "host/testhost.hpp"
+
 namespace physical_test {
+
+// A message sent before the block of the given number: "bang", "float" or a
+// method name with one float.
+struct Event {
+    int block;
+    std::string selector;
+    float value = 0;
+};
+
+inline void deliver(testhost::Object& o, const Event& e) {
+    if (e.selector == "bang") o.bang();
+    else if (e.selector == "float") o.sendFloat(e.value);
+    else o.send(e.selector, {e.value});
+}
+
+// A new object of the class, given the events before their blocks, over
+// `blocks` blocks. Creating an object draws no random numbers, so a caller
+// may seed the random source before this.
+inline std::vector<float> playObject(const std::string& className, const std::vector<Event>& events, int blocks) {
+    testhost::Object o(className);
+    std::vector<float> out;
+    for (int b = 0; b < blocks; b++) {
+        for (auto& e : events)
+            if (e.block == b) deliver(o, e);
+        auto y = o.run1(1);
+        out.insert(out.end(), y.begin(), y.end());
+    }
+    return out;
+}
 
 // Flush-to-zero and denormals-are-zero while it lives, as the host runs
 // perform routines: a reference model computed under it rounds the same.
