@@ -17,3 +17,4 @@
 #include "units/excitation.hpp"
 #include "units/players.hpp"
 #include "units/sinewave.hpp"
+#include "units/recovery.hpp"

@@ -1,0 +1,121 @@
+// Recovery from values that are no longer finite. One NaN or infinity that
+// reaches a recursive state (a filter memory, a delay line, an envelope, a
+// phase) would otherwise stay there for good. Every perform routine, once per
+// block and just before it writes its state back, calls the _recover function
+// of each unit it keeps and quavelet::settle on its own scalar states: what is
+// no longer finite goes back to rest (a delay line to silence, a filter to
+// zero state), and while everything is finite nothing changes at all.
+//
+// Delay lines are not scanned whole: a value in a line was written there in
+// some block, and the block that wrote it checks what it wrote, so the caller
+// passes how many samples it wrote into the line in this block (its ticks,
+// plus any excitation or fill of the control part).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "units/delays.hpp"
+#include "units/excitation.hpp"
+#include "units/filters.hpp"
+#include "units/players.hpp"
+
+namespace quavelet {
+
+// Finite: the exponent bits are not all ones (NaN and the infinities).
+inline bool isFinite(float v) noexcept { return (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) != 0x7f800000u; }
+
+template <class... F>
+inline bool allFinite(F... v) noexcept {
+    return (isFinite(v) && ...);
+}
+
+// Whether all n floats from p on are finite: an integer pass the compiler
+// vectorises, so a block's worth costs next to nothing.
+inline bool allFiniteSpan(const float* p, std::int64_t n) noexcept {
+    std::uint32_t bad = 0;
+    for (std::int64_t i = 0; i < n; i++) bad |= static_cast<std::uint32_t>((~std::bit_cast<std::uint32_t>(p[i]) & 0x7f800000u) == 0);
+    return bad == 0;
+}
+
+// Whether the `count` samples written last into a circular buffer of
+// `length` floats, ending just before `writeIndex`, are all finite. A count
+// of the length or more checks the whole buffer.
+inline bool recentFinite(const float* buffer, std::int64_t length, std::int64_t writeIndex,
+                         std::int64_t count) noexcept {
+    if (!buffer || length <= 0 || count <= 0) return true;
+    if (count >= length) return allFiniteSpan(buffer, length);
+    const std::int64_t start = writeIndex - count;
+    if (start >= 0) return allFiniteSpan(buffer + start, count);
+    return allFiniteSpan(buffer, writeIndex) && allFiniteSpan(buffer + length + start, -start);
+}
+
+// Sets each of a class's own scalar states that is no longer finite back to 0.
+template <class... F>
+inline void settle(F&... v) noexcept {
+    ((v = isFinite(v) ? v : 0.0f), ...);
+}
+
+}  // namespace quavelet
+
+// ---------------------------------------------------------------- filters
+inline void OnePole_recover(OnePole* p) {
+    if (!quavelet::allFinite(p->prevOutput, p->lastOutput)) OnePole_clear(p);
+}
+
+inline void OneZero_recover(OneZero* p) {
+    if (!quavelet::allFinite(p->prevInput, p->lastOutput)) p->prevInput = p->lastOutput = 0.0f;
+}
+
+inline void DCBlock_recover(DCBlock* p) {
+    if (!quavelet::allFinite(p->prevInput, p->prevOutput, p->lastOutput))
+        p->prevInput = p->prevOutput = p->lastOutput = 0.0f;
+}
+
+inline void BiQuad_recover(BiQuad* p) {
+    if (!quavelet::allFinite(p->states[0], p->states[1], p->lastOutput)) BiQuad_clear(p);
+}
+
+inline void LipFilt_recover(LipFilt* p) {
+    if (!quavelet::allFinite(p->states[0], p->states[1], p->filterOutput, p->lastOutput))
+        p->states[0] = p->states[1] = p->filterOutput = p->lastOutput = 0.0f;
+}
+
+inline void BowTabl_recover(BowTabl* p) { quavelet::settle(p->lastOutput); }
+inline void ReedTabl_recover(ReedTabl* p) { quavelet::settle(p->lastOutput); }
+
+// An envelope whose value or target is no longer finite comes to rest at 0;
+// its rate is a setting and stays.
+inline void Envelope_recover(Envelope* p) {
+    if (!quavelet::allFinite(p->value, p->target)) {
+        p->value = p->target = 0.0f;
+        p->state = 0;
+    }
+}
+
+// ---------------------------------------------------------------- delay lines
+// `written`: samples written into the line since the last check.
+inline void DLineN_recover(DLineN* p, std::int64_t written) {
+    if (!p->buffer) return;
+    if (!quavelet::isFinite(p->lastOutput) || !quavelet::recentFinite(p->buffer, p->length, p->writeIndex, written))
+        DLineN_clear(p);
+}
+
+inline void DLineL_recover(DLineL* p, std::int64_t written) {
+    if (!p->buffer) return;
+    if (!quavelet::isFinite(p->lastOutput) || !quavelet::recentFinite(p->buffer, p->length, p->writeIndex, written))
+        DLineL_clear(p);
+}
+
+inline void DLineA_recover(DLineA* p, std::int64_t written) {
+    if (!p->buffer) return;
+    if (!quavelet::allFinite(p->lastIn, p->lastOutput) ||
+        !quavelet::recentFinite(p->buffer, p->length, p->writeIndex, written))
+        DLineA_clear(p);
+}
+
+// ---------------------------------------------------------------- wave players
+// Their tables are written only when loaded; what can go wrong is the output
+// (a NaN rate or gain). The position is kept in range by the players.
+inline void HeaderSnd_recover(HeaderSnd* p) { quavelet::settle(p->lastOutput); }
+inline void RawWvIn_recover(RawWvIn* p) { quavelet::settle(p->lastOutput); }
