@@ -81,6 +81,7 @@ struct State {
     std::vector<std::unique_ptr<_class>> classes;
     std::vector<ConsoleLine> loadConsole;
     bool libraryLoaded = false;
+    size_t classesAtLoad = 0;  // how many the loader registered
     std::vector<std::string> extraSetups;
 
     // per test
@@ -621,6 +622,7 @@ const std::vector<ConsoleLine>& loadLibrary() {
     if (!s.libraryLoaded) {
         quavelet_setup();
         s.libraryLoaded = true;
+        s.classesAtLoad = s.classes.size();
     }
     return s.loadConsole;
 }
@@ -635,7 +637,8 @@ void loadSetup(const char* name, void (*setup)()) {
 std::vector<ClassInfo> classes() {
     std::vector<ClassInfo> out;
     for (auto& c : st().classes) {
-        ClassInfo ci{c->name->s_name, c->creationArgs, {}, c->dsp != nullptr, c->help ? c->help->s_name : ""};
+        ClassInfo ci{c->name->s_name, c->creationArgs, {}, c->dsp != nullptr, c->help ? c->help->s_name : "",
+                     out.size() < st().classesAtLoad};
         for (auto& m : c->methods) ci.methods.push_back({m.sel->s_name, m.args});
         if (c->bang) ci.methods.push_back({"bang", {}});
         if (c->flt) ci.methods.push_back({"float", {A_FLOAT}});
@@ -767,6 +770,7 @@ bool Object::inletIsSignal(int inlet) const {
     if (inlet == 0) return mainInletIsSignal(obj_->ob_pd);
     return stateOf(obj_).inlets.at(inlet - 1)->kind == _inlet::Signal;
 }
+bool Object::outletIsSignal(int outlet) const { return stateOf(obj_).outlets.at(outlet)->type == &s_signal; }
 int Object::signalInlets() const {
     int n = 0;
     for (int i = 0; i < inlets(); i++) n += inletIsSignal(i);
@@ -814,7 +818,14 @@ void Object::startDsp() {
         t_signal& sig = os.signals[i];
         sig.s_n = n;
         sig.s_sr = s.sampleRate;
+#if PD_MAJOR_VERSION > 0 || PD_MINOR_VERSION >= 54
+        // from 0.54 a signal has channels (s_n names the length of each)
+        sig.s_nchans = 1;
+        sig.s_overlap = 1;
+        sig.s_nalloc = n;
+#else
         sig.s_vecsize = n;
+#endif
         const bool borrow = os.shared && i >= nin && i - nin < nin;
         sig.s_vec = borrow ? os.vectors[i - nin].data() : os.vectors[i].data();
         sp.push_back(&sig);

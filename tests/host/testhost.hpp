@@ -42,6 +42,7 @@ struct ClassInfo {
     std::vector<MethodInfo> methods;
     bool hasDsp = false;
     std::string helpSymbol;
+    bool registeredAtLoad = false;  // by the loader, so the real host has it too
 };
 
 // Loads the library once per process (calls quavelet_setup) and returns the
@@ -118,6 +119,7 @@ public:
     int signalInlets() const;   // main signal inlet included
     int signalOutlets() const;
     bool inletIsSignal(int inlet) const;
+    bool outletIsSignal(int outlet) const;
 
     // What each outlet sent so far; take() empties it.
     const std::vector<Message>& sent(int outlet) const;
