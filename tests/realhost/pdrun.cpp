@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -118,11 +119,23 @@ Result runCommand(const std::string& command) {
     while (fgets(buf, sizeof buf, p)) all += buf;
     const int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(all);
-    for (std::string line; std::getline(in, line);) r.console.push_back(line);
+    readConsole(all, r);
     return r;
 }
 }  // namespace
+
+bool isHostNotice(const std::string& line) {
+    static const std::regex notice(
+        R"(real-time priority|pd-watchdog|watchdog process|^priority \d+ scheduling|sys_setpriority failed|)"
+        R"(running at normal \(non-real-time\) priority)");
+    return std::regex_search(plain({line}).front(), notice);
+}
+
+void readConsole(const std::string& output, Result& into) {
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        (isHostNotice(line) ? into.hostNotices : into.console).push_back(line);
+}
 
 Result openAndQuit(const std::string& patchPath) {
     Result r = runCommand("timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path '" +

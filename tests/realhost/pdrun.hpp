@@ -39,9 +39,19 @@ private:
 
 struct Result {
     int exitCode = -1;
-    std::vector<std::string> console;  // every line the host printed
+    std::vector<std::string> console;      // every line the host printed but its notices
+    std::vector<std::string> hostNotices;  // what the host said about itself (see isHostNotice)
     std::string patchPath;
 };
+
+// A line the host prints about its own set-up rather than about the patch:
+// its scheduler's real-time priority and its watchdog (0.55 on Debian 13,
+// which ships no watchdog, says at start-up that it disables real-time
+// priority). Such lines differ from host to host and from machine to machine.
+bool isHostNotice(const std::string& line);
+
+// The host's output split into lines, its notices set apart.
+void readConsole(const std::string& output, Result& into);
 
 // Runs `pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path <build>
 // -lib quavelet [-r rate] -open <patch>` in a fresh temporary folder; without
@@ -79,8 +89,9 @@ PresetRun runPresets(const std::string& className, const std::vector<std::vector
 // Whether any console line contains `needle`.
 bool contains(const std::vector<std::string>& lines, const std::string& needle);
 
-// The boxes the host could not create, by their text (the host prints the
-// text, then "... couldn't create").
+// The boxes the host could not create, by their text: the host prints the
+// text, then "... couldn't create" (0.53: both lines as "verbose(N): ...";
+// 0.54 on: the text plain, then "error: ... couldn't create").
 std::vector<std::string> notCreated(const std::vector<std::string>& console);
 
 // The console without the host's level prefixes ("error: ", "verbose(1): ").
