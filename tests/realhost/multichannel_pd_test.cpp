@@ -1,0 +1,104 @@
+// Multichannel signals (Pd 0.54 on): our classes are single-channel. A signal
+// of two channels ([snake~ in 2]) connected to a signal inlet of each class:
+// the host refuses it when it builds the DSP chain ("object ... can't take
+// multichannel inputs") and leaves that object out of the chain, so the
+// object never runs and its signal outlets stay silent, while the rest of
+// the patch plays on. On a host without multichannel signals (0.53) there is
+// no [snake~] and nothing to test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "host/testhost.hpp"
+#include "realhost/pdrun.hpp"
+
+namespace {
+
+// Creation arguments that any class accepts: nothing where the arguments are
+// optional, a 1 or a name where one is required.
+std::vector<testhost::Atom> creationArgs(const testhost::ClassInfo& c) {
+    std::vector<testhost::Atom> args;
+    for (t_atomtype t : c.creationArgs) {
+        if (t == A_FLOAT) args.push_back(1.0f);
+        if (t == A_SYMBOL) args.push_back(std::string("x"));
+    }
+    return args;
+}
+
+std::string objectText(const testhost::ClassInfo& c) {
+    std::string text = c.name;
+    for (auto& a : creationArgs(c)) text += " " + realhost::messageBoxText({{"list", {a}}});
+    return text;
+}
+
+bool hasBang(const testhost::ClassInfo& c) {
+    return std::any_of(c.methods.begin(), c.methods.end(), [](auto& m) { return m.selector == "bang"; });
+}
+
+bool silent(const std::vector<float>& v) {
+    return std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; });
+}
+
+}  // namespace
+
+TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSilent) {
+    testhost::loadLibrary();
+    int tested = 0;
+    for (auto& c : testhost::classes()) {
+        if (!c.hasDsp || !c.registeredAtLoad) continue;
+        std::vector<int> signalInlets, signalOutlets;
+        {
+            testhost::Host host;
+            testhost::Object o(c.name, creationArgs(c));
+            ASSERT_TRUE(o.valid()) << objectText(c);
+            for (int i = 0; i < o.inlets(); i++)
+                if (o.inletIsSignal(i)) signalInlets.push_back(i);
+            for (int k = 0; k < o.outlets(); k++)
+                if (o.outletIsSignal(k)) signalOutlets.push_back(k);
+        }
+        if (signalInlets.empty()) continue;
+
+        // one object per signal inlet, the two channels at that inlet; each
+        // plucked, struck or shaken by a bang where the class takes one
+        realhost::Patch p;
+        const int osc = p.obj("osc~ 441");
+        const int phasor = p.obj("phasor~ 100");
+        const int snake = p.obj("snake~ in 2");
+        p.connect(osc, 0, snake, 0);
+        p.connect(phasor, 0, snake, 1);
+        const int lb = p.obj("loadbang");
+        std::vector<std::pair<int, int>> captured{{osc, 0}};
+        for (int inlet : signalInlets) {
+            const int o = p.obj(objectText(c));
+            p.connect(snake, 0, o, inlet);
+            if (hasBang(c)) {
+                const int bang = p.msg("bang");
+                p.connect(lb, 0, bang, 0);
+                p.connect(bang, 0, o, 0);
+            }
+            for (int k : signalOutlets) captured.push_back({o, k});
+        }
+        const std::string name = "multichannel-" + std::to_string(tested);
+        const std::string wav = realhost::workDir(name + "-out") + "/out.wav";
+        p.capture(captured, 2048, wav);
+        auto r = realhost::run(p, name);
+        ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << ::testing::PrintToString(r.console);
+        const auto missing = realhost::notCreated(r.console);
+        if (std::find(missing.begin(), missing.end(), "snake~ in 2") != missing.end())
+            GTEST_SKIP() << "this host has no multichannel signals";
+        EXPECT_EQ(missing, std::vector<std::string>{}) << c.name;
+        const auto lines = realhost::plain(r.console);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "object " + c.name + " can't take multichannel inputs"),
+                  static_cast<long>(signalInlets.size()))
+            << ::testing::PrintToString(r.console);
+        const auto ch = realhost::readWav(wav);
+        ASSERT_EQ(ch.size(), captured.size()) << c.name;
+        EXPECT_FALSE(silent(ch[0])) << "the rest of the patch plays on";
+        for (size_t i = 1; i < ch.size(); i++)
+            EXPECT_TRUE(silent(ch[i])) << c.name << ": two channels at inlet "
+                                       << signalInlets[(i - 1) / signalOutlets.size()] << ", outlet "
+                                       << captured[i].second;
+        tested++;
+    }
+    EXPECT_GT(tested, 0);
+}
