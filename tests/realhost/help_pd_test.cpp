@@ -293,3 +293,17 @@ TEST(Overview, ListsEveryRegisteredClass) {
     const std::string check = std::string(QUAVELET_SOURCE_DIR) + "/tools/overview --check";
     EXPECT_EQ(std::system(check.c_str()), 0) << "the overview or the README's class table is out of date: run tools/overview";
 }
+
+// The demo is a tour of the library: every registered class plays in some
+// demo patch.
+TEST(Demos, EveryRegisteredClassPlaysInOne) {
+    testhost::loadLibrary();
+    std::string demos;
+    for (auto& entry : fs::directory_iterator(fs::path(QUAVELET_SOURCE_DIR) / "demo"))
+        if (entry.path().extension() == ".pd") demos += readFile(entry.path());
+    for (auto& c : testhost::classes()) {
+        if (c.name == "Quavelet") continue;
+        const std::regex box("\n#X obj -?[0-9]+ -?[0-9]+ " + std::regex_replace(c.name, std::regex("[~]"), "\\~") + "[ ;]");
+        EXPECT_TRUE(std::regex_search(demos, box)) << "no demo patch plays " << c.name;
+    }
+}
