@@ -6,8 +6,8 @@
 # Installing needs root; without it only lintian runs (exit 77: skipped).
 # Usage: package_deb.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
-pkg=$1
-src=$2
+pkg=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
 deb="$pkg/pd-quavelet_${version}-1_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "no $deb"; exit 1; }
@@ -28,6 +28,12 @@ if installed || [ -e "$dir" ]; then
   echo "pd-quavelet (or $dir) is on this machine already: the install test leaves it alone"
   exit 77
 fi
+loads() { (cd "$1" && timeout 60 pd -nogui -batch -noaudio -noprefs -stderr "${@:2}" -send "pd quit" 2>&1); }
+out=$(loads / -lib quavelet)
+if grep -q '^Quavelet: version: ' <<<"$out"; then
+  echo "another copy of the library is on Pd's standard search path: the install test cannot tell them apart"
+  exit 77
+fi
 scratch=$(mktemp -d)
 cleanup() {
   installed && dpkg --purge pd-quavelet >/dev/null 2>&1 || true
@@ -42,16 +48,18 @@ fail() { echo "$(basename "$deb"): $*"; status=1; }
 apt install --no-install-recommends "$deb"
 installed || { echo "apt did not install $deb"; exit 1; }
 files=$(dpkg -L pd-quavelet)
-grep -qx "$dir/quavelet.pd_linux" <<<"$files" || fail "no $dir/quavelet.pd_linux"
+expected=$( (cd "$src/help" && ls ./*.pd | sed 's|^\./||'; printf '%s\n' quavelet.pd_linux quavelet-meta.pd README.md LICENSE) | sort)
+found=$(sed -n "s|^$dir/||p" <<<"$files" | sort)
+[ "$expected" = "$found" ] || fail "$dir holds other files than the library's: $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | tr '\n' ' ')"
 
-out=$(cd "$scratch" && timeout 60 pd -nogui -batch -noaudio -noprefs -stderr -lib quavelet -send "pd quit" 2>&1)
+out=$(loads "$scratch" -lib quavelet)
 grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "pd -lib quavelet does not load the installed library"
 printf '%s\n' '#N canvas 0 0 300 200 12;' '#X declare -lib quavelet;' '#X obj 10 10 declare -lib quavelet;' \
   '#X obj 10 40 plucked~;' > "$scratch/declares.pd"
-out=$(cd "$scratch" && timeout 60 pd -nogui -batch -noaudio -noprefs -stderr -open declares.pd -send "pd quit" 2>&1)
+out=$(loads "$scratch" -open declares.pd)
 grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "[declare -lib quavelet] does not load the installed library"
 grep -q "couldn't create" <<<"$out" && fail "[plucked~] does not create after [declare -lib quavelet]"
-out=$(cd "$scratch" && timeout 60 pd -nogui -batch -noaudio -noprefs -stderr -open "$dir/Quavelet-help.pd" -send "pd quit" 2>&1)
+out=$(loads "$scratch" -open "$dir/Quavelet-help.pd")
 grep -q "couldn't create" <<<"$out" && fail "the installed overview does not open with every object created"
 
 apt purge pd-quavelet

@@ -6,8 +6,8 @@
 # patch opens with every object created.
 # Usage: package_dek.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
-pkg=$1
-src=$2
+pkg=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
 shopt -s nullglob
 deks=("$pkg"/"quavelet[v$version]"\(Linux-*-32\).dek)
