@@ -50,10 +50,10 @@ TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSi
         {
             testhost::Host host;
             testhost::Object o(c.name, creationArgs(c));
-            ASSERT_TRUE(o.valid()) << objectText(c);
-            for (int i = 0; i < o.inlets(); i++)
+            EXPECT_TRUE(o.valid()) << objectText(c);
+            for (int i = 0; o && i < o.inlets(); i++)
                 if (o.inletIsSignal(i)) signalInlets.push_back(i);
-            for (int k = 0; k < o.outlets(); k++)
+            for (int k = 0; o && k < o.outlets(); k++)
                 if (o.outletIsSignal(k)) signalOutlets.push_back(k);
         }
         if (signalInlets.empty()) continue;
@@ -82,7 +82,8 @@ TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSi
         const std::string wav = realhost::workDir(name + "-out") + "/out.wav";
         p.capture(captured, 2048, wav);
         auto r = realhost::run(p, name);
-        ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << ::testing::PrintToString(r.console);
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << ::testing::PrintToString(r.console);
+        if (r.exitCode != 0) continue;
         const auto missing = realhost::notCreated(r.console);
         if (std::find(missing.begin(), missing.end(), "snake~ in 2") != missing.end())
             GTEST_SKIP() << "this host has no multichannel signals";
@@ -92,7 +93,8 @@ TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSi
                   static_cast<long>(signalInlets.size()))
             << ::testing::PrintToString(r.console);
         const auto ch = realhost::readWav(wav);
-        ASSERT_EQ(ch.size(), captured.size()) << c.name;
+        EXPECT_EQ(ch.size(), captured.size()) << c.name;
+        if (ch.size() != captured.size()) continue;
         EXPECT_FALSE(silent(ch[0])) << "the rest of the patch plays on";
         for (size_t i = 1; i < ch.size(); i++)
             EXPECT_TRUE(silent(ch[i])) << c.name << ": two channels at inlet "
