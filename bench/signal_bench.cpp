@@ -23,6 +23,7 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
       {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
     // struck, with vibrato: every part of the voice runs
     {"marimba~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
+    {"vibraphone~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {

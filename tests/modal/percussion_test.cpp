@@ -34,7 +34,13 @@ const Kind kMarimba{"marimba~", "marimba...", quavelet::strike::marmstk1.data(),
                     [](double h) { return 0.25 * std::pow(2.0, 2.0 * h); }, [](double h) { return 0.1 + 1.8 * h; },
                     {{0.12, 1, 0}, {-0.03, 3.9, 0.05}, {0.11, 11, -0.05}}, true};
 
-std::vector<const Kind*> kinds() { return {&kMarimba}; }
+const Kind kVibraphone{"vibraphone~", "vibraphone...", quavelet::strike::vibrastk1.data(), 256, 13.33f,
+                       {1.0f, 2.01f, 3.9f, 14.37f}, {0.99995f, 0.99991f, 0.99992f, 0.9999f},
+                       {0.025f, 0.015f, 0.015f, 0.015f}, 0.0f,
+                       [](double h) { return 2.0 + 22.66 * h; }, [](double h) { return 0.2 + 1.6 * h; },
+                       {{0.025, 1, 0}, {0.015, 2.01, 0.1}, {0.015, 3.95, 0}}, false};
+
+std::vector<const Kind*> kinds() { return {&kMarimba, &kVibraphone}; }
 
 quavelet::modal::t_modal* record(Object& o) { return reinterpret_cast<quavelet::modal::t_modal*>(o.raw()); }
 
@@ -212,16 +218,17 @@ TEST(ModalPercussion, ControlsApplyAtTheNextBlock) {
     EXPECT_EQ(static_cast<float>(kMarimba.masterOf(1.0)), 1.9f);
 }
 
-// Every change of sa strikes, the same value again does not.
+// Every change of sa strikes, the same value again does not. Blocks of 8
+// samples, shorter than any strike.
 TEST(ModalPercussion, StrikesOnEveryChangeOfAmplitude) {
     for (const Kind* k : kinds()) {
-        Host host(44100, 64);
+        Host host(44100, 8);
         Object o(k->name);
         Modal4& v = record(o)->x_voice;
         const std::vector<std::pair<float, bool>> steps = {{0.8f, true}, {0.8f, false}, {0.7f, true}, {0.0f, true}};
         for (auto [a, strikes] : steps) {
             record(o)->x_multiStrikes = 0;
-            o.run1(60);  // the strike has played out
+            o.run1(600);  // the strike has played out
             ASSERT_TRUE(v.strikePlayer.finished);
             o.send("sa", {a});
             o.run1(1);
@@ -252,7 +259,7 @@ TEST(ModalPercussion, PlaysExactlyAsDescribed) {
         EXPECT_EQ(m.replays > 0, k->multiStrike) << k->name;
         float peak = 0;
         for (float s : ours) peak = std::max(peak, std::fabs(s));
-        EXPECT_GT(peak, 0.05f) << k->name;
+        EXPECT_GT(peak, 0.02f) << k->name;
         EXPECT_LT(peak, 20.0f) << k->name;
     }
 }
