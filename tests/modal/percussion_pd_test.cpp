@@ -12,7 +12,7 @@ TEST(RealHostModalPercussion, EqualsTheInProcessHost) {
         {{"vf", {5.0f}}, {"va", {0.2f}}, {"freq", {196.0f}}, {"float", {0.3f}}, {"sa", {1.0f}}},
         {{"sa", {0.5f}}, {"freq", {700.0f}}, {"noteon", {}}},
     };
-    for (const std::string name : {"marimba", "vibraphone"}) {
+    for (const std::string name : {"agogo", "marimba", "vibraphone"}) {
         auto run = realhost::runPresets(name + "~", presets, 8192, name);
         ASSERT_EQ(run.result.exitCode, 0) << name;
         EXPECT_TRUE(realhost::notCreated(run.result.console).empty()) << name;

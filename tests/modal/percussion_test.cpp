@@ -40,7 +40,13 @@ const Kind kVibraphone{"vibraphone~", "vibraphone...", quavelet::strike::vibrast
                        [](double h) { return 2.0 + 22.66 * h; }, [](double h) { return 0.2 + 1.6 * h; },
                        {{0.025, 1, 0}, {0.015, 2.01, 0.1}, {0.015, 3.95, 0}}, false};
 
-std::vector<const Kind*> kinds() { return {&kMarimba, &kVibraphone}; }
+const Kind kAgogo{"agogo~", "agogo...", quavelet::strike::britestk.data(), 2048, 7.0f,
+                  {1.0f, 4.08f, 6.669f, -3725.0f}, {0.999f, 0.999f, 0.999f, 0.999f},
+                  {0.06f, 0.05f, 0.03f, 0.02f}, 0.25f,
+                  [](double h) { return 3.0 + 8.0 * h; }, [](double) { return 1.0; },
+                  {{0.08, 0.7, 0}, {0.07, 5, 0.1}, {0.04, 7, 0.2}}, false};
+
+std::vector<const Kind*> kinds() { return {&kAgogo, &kMarimba, &kVibraphone}; }
 
 quavelet::modal::t_modal* record(Object& o) { return reinterpret_cast<quavelet::modal::t_modal*>(o.raw()); }
 
@@ -262,6 +268,23 @@ TEST(ModalPercussion, PlaysExactlyAsDescribed) {
         EXPECT_GT(peak, 0.02f) << k->name;
         EXPECT_LT(peak, 20.0f) << k->name;
     }
+}
+
+// A note-on before any freq tunes the voice to 0 Hz: only the agogo's fixed
+// mode still sounds, at 3725 Hz, and the perform routine does not retune.
+TEST(ModalPercussion, NoteOnBeforeAnyFrequency) {
+    Host host;
+    Object o("agogo~");
+    o.send("sa", {1.0f});
+    o.send("noteon");
+    EXPECT_EQ(record(o)->x_voice.baseFrequency, 0.0f);
+    o.run1(1);  // strikes once more (sa changed) and tunes nothing
+    EXPECT_EQ(record(o)->x_voice.baseFrequency, 0.0f);
+    for (int i = 0; i < 3; i++)  // collapsed to 0 Hz
+        EXPECT_EQ(record(o)->x_voice.filters[i].poleCoeffs[0], static_cast<float>(2.0 * static_cast<double>(0.999f)));
+    const auto out = o.run1(200);
+    const std::vector<float> ring(out.begin() + 2000, out.end());
+    EXPECT_NEAR(physical_test::strongestPeak(ring, 44100, 1000, 10000), 3725.0, 1.0);
 }
 
 // va 0 leaves the output unmodulated whatever vf is.
