@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/testhost.hpp"
@@ -89,6 +90,12 @@ std::vector<float> playModel(const std::vector<Event>& events, int blocks, float
 
 const std::vector<Event> blown = {{0, "maxPressure", 0.7f}, {0, "float", -0.3f}};
 
+float peak(const std::vector<float>& y) {
+    float m = 0;
+    for (float v : y) m = std::max(m, std::fabs(v));
+    return m;
+}
+
 }  // namespace
 
 TEST(Clarinet, ShapeAndCreationMessage) {
@@ -150,7 +157,9 @@ TEST(Clarinet, ExactlyAsDescribed) {
     };
     for (auto& c : cases) {
         Host host(c.sr, c.blockSize);
-        EXPECT_EQ(playObject(c.events, c.blocks), playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
+        const auto got = playObject(c.events, c.blocks);
+        EXPECT_GT(peak(got), 0.01f) << c.name;
+        EXPECT_EQ(got, playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
         EXPECT_EQ(host.liveBytes(), 0);
         EXPECT_TRUE(host.violations().empty());
     }

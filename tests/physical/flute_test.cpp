@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/testhost.hpp"
+#include "physical/support.hpp"
+#include "units/units.hpp"
+
+using namespace testhost;
+using physical_test::Event;
+
+namespace {
+
+// The flute written out from its description on the same units, the vibrato
+// with its wrap loops as stated, and the jet-delay ratio starting at 0.32:
+// the reference for exact comparisons.
+struct FluteModel {
+    float sr, period, pressure = 0.5f, jd = 0.32f, ng = 0.15f, vf = 0.5f, va = 0.05f, freq = 440;
+    float appliedJd = 0.32f, appliedFreq = 440, er = 0.5f, jr = 0.5f, ratio = 0.32f, sounding = 0;
+    float phase = 0, table[1024];
+    DLineL bore{}, jet{};
+    OnePole loss{};
+    DCBlock dc{};
+
+    explicit FluteModel(float rate) : sr(rate), period(1.0f / rate) {
+        DLineL_alloc(&bore, 882);
+        DLineL_alloc(&jet, 441);
+        for (int i = 0; i < 1024; i++) table[i] = static_cast<float>(std::sin(i * 6.283185307 * 0.0009765625));
+        DLineL_clear(&bore);
+        DLineL_clear(&jet);
+        OnePole_init(&loss);
+        OnePole_setPole(&loss, static_cast<float>(-2205.0 / sr + 0.7));
+        OnePole_setGain(&loss, -1.0f);
+        tune(freq);
+    }
+    ~FluteModel() {
+        DLineL_free(&bore);
+        DLineL_free(&jet);
+    }
+    void tune(float f) {
+        sounding = static_cast<float>(f * 0.66666);
+        if (static_cast<double>(sounding) < 0.00001) sounding = 0.00001f;
+        const float d = sr / sounding - 2;
+        DLineL_setDelay(&bore, d);
+        DLineL_setDelay(&jet, d * ratio);
+    }
+    void send(const std::string& sel, float v) {
+        if (sel == "float") pressure = v;
+        else if (sel == "jd") jd = v;
+        else if (sel == "ng") ng = v;
+        else if (sel == "vf") vf = v;
+        else if (sel == "va") va = v;
+        else if (sel == "freq") freq = v;
+        else if (sel == "dsp") {
+            sr = v;
+            period = 1.0f / v;
+            OnePole_setPole(&loss, static_cast<float>(-2205.0 / sr + 0.7));
+        }
+    }
+    void block(std::vector<float>& out, int n) {
+        physical_test::HostFloatMode mode;
+        if (freq != appliedFreq) {
+            tune(freq);
+            appliedFreq = freq;
+        }
+        const float increment = vf * (period * 1024);
+        if (jd != appliedJd) {
+            const float d = sr / sounding - 2;
+            ratio = jd;
+            DLineL_setDelay(&jet, d * ratio);
+            appliedJd = jd;
+        }
+        for (int i = 0; i < n; i++) {
+            const float noise = Noise_tick();
+            phase += increment;
+            while (phase >= 1024) phase -= 1024;
+            while (phase < 0) phase += 1024;
+            const int j = static_cast<int>(phase);
+            const float w = table[j] + (table[(j + 1) % 1024] - table[j]) * (phase - j);
+            const float q = (noise * ng + w * va) * pressure;
+            const float t = DCBlock_tick(&dc, OnePole_tick(&loss, bore.lastOutput));
+            const float p = (q + pressure) - jr * t;
+            const float jo = JetTabl_lookup(DLineL_tick(&jet, p));
+            out.push_back(DLineL_tick(&bore, t * er + jo));
+        }
+    }
+};
+
+std::vector<float> playObject(const std::vector<Event>& events, int blocks, unsigned seed = 7) {
+    Random_seed(seed);
+    return physical_test::playObject("flute~", events, blocks);
+}
+
+std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize,
+                             unsigned seed = 7) {
+    FluteModel m(sr);
+    Random_seed(seed);
+    std::vector<float> out;
+    for (int b = 0; b < blocks; b++) {
+        for (auto& e : events)
+            if (e.block == b) m.send(e.selector, e.value);
+        m.block(out, blockSize);
+    }
+    return out;
+}
+
+float peak(const std::vector<float>& y) {
+    float m = 0;
+    for (float v : y) m = std::max(m, std::fabs(v));
+    return m;
+}
+
+}  // namespace
+
+TEST(Flute, ShapeAndCreationMessage) {
+    Host host;
+    {
+        Object o("flute~");
+        ASSERT_TRUE(o.valid());
+        EXPECT_EQ(o.inlets(), 6);
+        EXPECT_TRUE(o.inletIsSignal(0));
+        for (int i = 1; i < 6; i++) EXPECT_FALSE(o.inletIsSignal(i));
+        EXPECT_EQ(o.signalOutlets(), 1);
+        EXPECT_EQ(host.consoleText(), std::vector<std::string>{"you can play the flute too"});
+    }
+    EXPECT_EQ(host.liveBytes(), 0);
+}
+
+TEST(Flute, InletsSendTheirControls) {
+    Host host;
+    const char* selectors[] = {"jd", "ng", "vf", "va", "freq"};
+    const float values[] = {0.4f, 0.05f, 6, 0.1f, 330};
+    std::vector<Event> events;
+    Object o("flute~");
+    Random_seed(7);
+    for (int i = 0; i < 5; i++) {
+        o.sendFloat(values[i], i + 1);
+        events.push_back({0, selectors[i], values[i]});
+    }
+    const auto got = o.run1(100);  // before the model reseeds the source
+    EXPECT_EQ(got, playModel(events, 100, 44100, 64));
+}
+
+TEST(Flute, ExactlyAsDescribed) {
+    struct Case {
+        const char* name;
+        float sr;
+        int blockSize, blocks;
+        std::vector<Event> events;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", 44100, 64, 200, {}},
+        {"without noise, retuned, jet moved, fast vibrato, breath stops",
+         44100,
+         64,
+         320,
+         {{0, "ng", 0},
+          {0, "float", 0.9f},
+          {40, "freq", 660},
+          {80, "jd", 0.5f},
+          {100, "vf", 6000},
+          {120, "vf", -5000},
+          {140, "va", 0},
+          {160, "freq", 0},
+          {200, "freq", 20000},
+          {240, "jd", 3},
+          {260, "float", 0}}},
+        {"one-sample blocks at 48 kHz", 48000, 1, 6000,
+         {{0, "float", 0.8f}, {0, "ng", 0.05f}, {3000, "freq", 523}, {4000, "jd", 0.25f}}},
+    };
+    for (auto& c : cases) {
+        Host host(c.sr, c.blockSize);
+        const auto got = playObject(c.events, c.blocks);
+        EXPECT_GT(peak(got), 0.01f) << c.name;
+        EXPECT_EQ(got, playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
+        EXPECT_EQ(host.liveBytes(), 0);
+        EXPECT_TRUE(host.violations().empty());
+    }
+}
+
+// The stored jet-delay ratio starts at the 0.32 in force: sending 0.32
+// changes nothing, while 0 (where a cleared record would start) shortens the
+// jet to nothing.
+TEST(Flute, JetRatioStartsAgreeing) {
+    Host host;
+    const auto base = playObject({}, 100);
+    EXPECT_EQ(playObject({{0, "jd", 0.32f}}, 100), base);
+    EXPECT_NE(playObject({{0, "jd", 0}}, 100), base);
+}
+
+// The bore takes two thirds of the frequency: the flute overblows to its
+// octave and sounds about at the frequency asked for. NaN, 0 and negative
+// frequencies give the longest delays the lines hold.
+TEST(Flute, TunesTheBore) {
+    Host host;
+    auto tone = playObject({{0, "ng", 0}, {0, "va", 0}, {0, "float", 0.9f}, {0, "freq", 600}}, 1400);
+    tone.erase(tone.begin(), tone.begin() + 44100);
+    EXPECT_NEAR(physical_test::cents(physical_test::strongestPeak(tone, 44100, 300, 2000), 600), 0, 60);
+
+    const auto at0 = playObject({{0, "float", 0.9f}, {0, "freq", 0}}, 100);
+    for (float f : {-100.0f, std::nanf("")})
+        EXPECT_EQ(playObject({{0, "float", 0.9f}, {0, "freq", f}}, 100), at0) << f;
+}
+
+TEST(Flute, SilentWithoutBreath) {
+    Host host;
+    EXPECT_EQ(playObject({{0, "float", 0}, {0, "va", 1}, {0, "ng", 1}, {0, "vf", 5}}, 100),
+              std::vector<float>(6400, 0.0f));
+}
+
+// A new rate at a dsp restart moves the loss filter at once; the delays
+// follow it with the next jd or freq.
+TEST(Flute, DspRestartTakesTheNewRate) {
+    Host host(44100, 64);
+    Object o("flute~");
+    Random_seed(2);
+    std::vector<float> got;
+    for (int b = 0; b < 120; b++) {
+        if (b == 40) {
+            host.setSampleRate(22050);
+            o.startDsp();
+        }
+        if (b == 80) o.send("jd", {0.3f});
+        if (b == 100) o.send("freq", {330.0f});
+        auto y = o.run1(1);
+        got.insert(got.end(), y.begin(), y.end());
+    }
+    EXPECT_EQ(got, playModel({{40, "dsp", 22050}, {80, "jd", 0.3f}, {100, "freq", 330}}, 120, 44100, 64, 2));
+}
+
+TEST(Flute, RecoversFromNonFiniteControls) {
+    for (const char* sel : {"float", "jd", "ng", "vf", "va", "freq"}) {
+        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+            Host host;
+            auto y = playObject({{0, "float", 0.9f}, {20, sel, bad}, {40, sel, 0.5f}}, 80);
+            for (size_t i = 41 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
+            EXPECT_TRUE(host.violations().empty());
+        }
+    }
+}
