@@ -25,6 +25,7 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     // bowed with vibrato: the neck length moves every sample
     {"bowed~", {{"float", {2.0f}}, {"va", {0.015f}}, {"vf", {5.5f}}, {"freq", {392.0f}}}},
     {"clarinet~", {{"maxPressure", {0.7f}}, {"float", {-0.3f}}}},
+    {"brass~", {{"vibrGain", {0.01f}}, {"maxPressure", {0.6f}}, {"float", {2.0f}}, {"freq", {196.0f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
