@@ -234,7 +234,7 @@ TEST(Flute, RecoversFromNonFiniteControls) {
         for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
             Host host;
             auto y = playObject({{0, "float", 0.9f}, {20, sel, bad}, {40, sel, 0.5f}}, 80);
-            for (size_t i = 41 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
+            for (size_t i = 40 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
             EXPECT_TRUE(host.violations().empty());
         }
     }
