@@ -5,10 +5,12 @@
 
 #include "host/testhost.hpp"
 #include "physical/support.hpp"
+#include "physical/sustained.hpp"
 #include "units/units.hpp"
 
 using namespace testhost;
 using physical_test::Event;
+using physical_test::peak;
 
 namespace {
 
@@ -98,60 +100,17 @@ std::vector<float> playObject(const std::vector<Event>& events, int blocks) {
     return physical_test::playObject("bowed~", events, blocks);
 }
 
-std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize) {
-    BowedModel m(sr);
-    std::vector<float> out;
-    for (int b = 0; b < blocks; b++) {
-        for (auto& e : events)
-            if (e.block == b) m.send(e.selector, e.value);
-        m.block(out, blockSize);
-    }
-    return out;
-}
-
-float peak(const std::vector<float>& y, size_t from = 0) {
-    float m = 0;
-    for (size_t i = from; i < y.size(); i++) m = std::max(m, std::fabs(y[i]));
-    return m;
-}
-
 }  // namespace
 
-TEST(Bowed, ShapeAndCreationMessage) {
-    Host host;
-    {
-        Object o("bowed~");
-        ASSERT_TRUE(o.valid());
-        EXPECT_EQ(o.inlets(), 6);
-        EXPECT_TRUE(o.inletIsSignal(0));
-        for (int i = 1; i < 6; i++) EXPECT_FALSE(o.inletIsSignal(i));
-        EXPECT_EQ(o.signalOutlets(), 1);
-        EXPECT_EQ(host.consoleText(), std::vector<std::string>{"scritch, scritch, SCRITCH..."});
-    }
-    EXPECT_EQ(host.liveBytes(), 0);
-}
+TEST(Bowed, ShapeAndCreationMessage) { physical_test::expectShape("bowed~", "scritch, scritch, SCRITCH..."); }
 
 TEST(Bowed, InletsSendTheirControls) {
-    Host host;
-    const char* selectors[] = {"bpos", "bv", "vf", "va", "freq"};
-    const float values[] = {0.2f, 0.4f, 6, 0.01f, 330};
-    std::vector<Event> events;
-    Object o("bowed~");
-    for (int i = 0; i < 5; i++) {
-        o.sendFloat(values[i], i + 1);
-        events.push_back({0, selectors[i], values[i]});
-    }
-    EXPECT_EQ(o.run1(100), playModel(events, 100, 44100, 64));
+    physical_test::expectInletsSend<BowedModel>("bowed~", {"bpos", "bv", "vf", "va", "freq"},
+                                                {0.2f, 0.4f, 6, 0.01f, 330}, 100);
 }
 
 TEST(Bowed, ExactlyAsDescribed) {
-    struct Case {
-        const char* name;
-        float sr;
-        int blockSize, blocks;
-        std::vector<Event> events;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<physical_test::ExactCase> cases = {
         {"defaults", 44100, 64, 200, {}},
         {"retuned, bow moved, slope, fast vibrato, vibrato off, bow stops",
          44100,
@@ -173,14 +132,7 @@ TEST(Bowed, ExactlyAsDescribed) {
         {"one-sample blocks at 48 kHz", 48000, 1, 6000,
          {{0, "bv", 0.3f}, {0, "float", 2}, {3000, "freq", 523}, {4000, "bpos", 0.1f}}},
     };
-    for (auto& c : cases) {
-        Host host(c.sr, c.blockSize);
-        const auto got = playObject(c.events, c.blocks);
-        EXPECT_GT(peak(got), 0.01f) << c.name;
-        EXPECT_EQ(got, playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
-        EXPECT_EQ(host.liveBytes(), 0);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    physical_test::expectExact<BowedModel>("bowed~", cases, 0.01f);
 }
 
 // The string's loop is the base delay, sr / freq, with one inversion (the
@@ -209,28 +161,11 @@ TEST(Bowed, StillBowLetsTheStringDecay) {
 // A new rate at a dsp restart moves the reflection filter at once; the base
 // delay follows with the next freq.
 TEST(Bowed, DspRestartTakesTheNewRate) {
-    Host host(44100, 64);
-    Object o("bowed~");
-    std::vector<float> got;
-    for (int b = 0; b < 120; b++) {
-        if (b == 40) {
-            host.setSampleRate(22050);
-            o.startDsp();
-        }
-        if (b == 80) o.send("freq", {330.0f});
-        auto y = o.run1(1);
-        got.insert(got.end(), y.begin(), y.end());
-    }
-    EXPECT_EQ(got, playModel({{40, "dsp", 22050}, {80, "freq", 330}}, 120, 44100, 64));
+    physical_test::expectDspRestart<BowedModel>("bowed~", {{80, "freq", 330}}, 120);
 }
 
+// A NaN or infinite control leaves the output NaN at most while it is in
+// force; an ordinary value again brings the instrument back at once.
 TEST(Bowed, RecoversFromNonFiniteControls) {
-    for (const char* sel : {"float", "bpos", "bv", "vf", "va", "freq"}) {
-        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-            Host host;
-            auto y = playObject({{20, sel, bad}, {40, sel, 0.5f}}, 80);
-            for (size_t i = 40 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
-            EXPECT_TRUE(host.violations().empty());
-        }
-    }
+    physical_test::expectRecovers("bowed~", {}, {"float", "bpos", "bv", "vf", "va", "freq"});
 }

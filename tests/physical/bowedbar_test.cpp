@@ -5,10 +5,12 @@
 
 #include "host/testhost.hpp"
 #include "physical/support.hpp"
+#include "physical/sustained.hpp"
 #include "units/units.hpp"
 
 using namespace testhost;
 using physical_test::Event;
+using physical_test::peak;
 
 namespace {
 
@@ -101,51 +103,18 @@ std::vector<float> playObject(const std::vector<Event>& events, int blocks) {
 }
 
 std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize) {
-    BowedBarModel m(sr);
-    std::vector<float> out;
-    for (int b = 0; b < blocks; b++) {
-        for (auto& e : events)
-            if (e.block == b) m.send(e.selector, e.value);
-        m.block(out, blockSize);
-    }
-    return out;
-}
-
-float peak(const std::vector<float>& y, size_t from = 0) {
-    float m = 0;
-    for (size_t i = from; i < y.size(); i++) m = std::max(m, std::fabs(y[i]));
-    return m;
+    return physical_test::playModel<BowedBarModel>(events, blocks, sr, blockSize);
 }
 
 }  // namespace
 
 TEST(BowedBar, ShapeAndCreationMessage) {
-    Host host;
-    {
-        Object o("bowedbar~");
-        ASSERT_TRUE(o.valid());
-        EXPECT_EQ(o.inlets(), 6);
-        EXPECT_TRUE(o.inletIsSignal(0));
-        for (int i = 1; i < 6; i++) EXPECT_FALSE(o.inletIsSignal(i));
-        EXPECT_EQ(o.signalOutlets(), 1);
-        EXPECT_EQ(host.consoleText(), std::vector<std::string>{"some people do this for a living..."});
-    }
-    EXPECT_EQ(host.liveBytes(), 0);
+    physical_test::expectShape("bowedbar~", "some people do this for a living...");
 }
 
 TEST(BowedBar, InletsSendTheirControls) {
-    Host host;
-    const char* selectors[] = {"bpos", "bv", "GAIN", "integration_const_", "freq"};
-    const float values[] = {0.3f, 0.4f, 0.995f, 0.1f, 330};
-    std::vector<Event> events;
-    Object o("bowedbar~");
-    for (int i = 0; i < 5; i++) {
-        o.sendFloat(values[i], i + 1);
-        events.push_back({0, selectors[i], values[i]});
-    }
-    const auto got = o.run1(200);
-    EXPECT_GT(peak(got), 0.001f);
-    EXPECT_EQ(got, playModel(events, 200, 44100, 64));
+    physical_test::expectInletsSend<BowedBarModel>("bowedbar~", {"bpos", "bv", "GAIN", "integration_const_", "freq"},
+                                                   {0.3f, 0.4f, 0.995f, 0.1f, 330}, 200);
 }
 
 // Silent from creation, and 440 (the applied frequency) changes nothing:
@@ -158,13 +127,7 @@ TEST(BowedBar, SilentUntilAnotherFrequency) {
 }
 
 TEST(BowedBar, ExactlyAsDescribed) {
-    struct Case {
-        const char* name;
-        float sr;
-        int blockSize, blocks;
-        std::vector<Event> events;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<physical_test::ExactCase> cases = {
         {"a note", 44100, 64, 300, {{0, "freq", 441}}},
         {"notes, bow moved, slope, loop gain, integration, limits, bow stops",
          44100,
@@ -186,14 +149,7 @@ TEST(BowedBar, ExactlyAsDescribed) {
         {"one-sample blocks at 48 kHz", 48000, 1, 8000,
          {{0, "freq", 330}, {0, "bv", 0.3f}, {4000, "freq", 660}, {6000, "bpos", 0.4f}}},
     };
-    for (auto& c : cases) {
-        Host host(c.sr, c.blockSize);
-        const auto got = playObject(c.events, c.blocks);
-        EXPECT_GT(peak(got), 0.001f) << c.name;
-        EXPECT_EQ(got, playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
-        EXPECT_EQ(host.liveBytes(), 0);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    physical_test::expectExact<BowedBarModel>("bowedbar~", cases, 0.001f);
 }
 
 // A frequency above 1568 Hz is written back as 1568: the setup runs at that
@@ -232,29 +188,12 @@ TEST(BowedBar, SoundsAtItsFrequency) {
 
 // A new rate at a dsp restart reaches the modes at the next setup.
 TEST(BowedBar, DspRestartRetunesAtTheNextFreq) {
-    Host host(44100, 64);
-    Object o("bowedbar~");
-    o.send("freq", {330.0f});
-    std::vector<float> got;
-    for (int b = 0; b < 200; b++) {
-        if (b == 40) {
-            host.setSampleRate(22050);
-            o.startDsp();
-        }
-        if (b == 100) o.send("freq", {262.0f});
-        auto y = o.run1(1);
-        got.insert(got.end(), y.begin(), y.end());
-    }
-    EXPECT_EQ(got, playModel({{0, "freq", 330}, {40, "dsp", 22050}, {100, "freq", 262}}, 200, 44100, 64));
+    physical_test::expectDspRestart<BowedBarModel>("bowedbar~", {{0, "freq", 330}, {100, "freq", 262}}, 200);
 }
 
+// A NaN or infinite control leaves the output NaN at most while it is in
+// force; an ordinary value again brings the instrument back at once.
 TEST(BowedBar, RecoversFromNonFiniteControls) {
-    for (const char* sel : {"float", "bpos", "bv", "GAIN", "integration_const_", "freq"}) {
-        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-            Host host;
-            auto y = playObject({{0, "freq", 441}, {20, sel, bad}, {40, sel, 0.5f}}, 80);
-            for (size_t i = 40 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
-            EXPECT_TRUE(host.violations().empty());
-        }
-    }
+    physical_test::expectRecovers("bowedbar~", {{0, "freq", 441}},
+                                  {"float", "bpos", "bv", "GAIN", "integration_const_", "freq"});
 }

@@ -5,10 +5,12 @@
 
 #include "host/testhost.hpp"
 #include "physical/support.hpp"
+#include "physical/sustained.hpp"
 #include "units/units.hpp"
 
 using namespace testhost;
 using physical_test::Event;
+using physical_test::peak;
 
 namespace {
 
@@ -82,63 +84,20 @@ std::vector<float> playObject(const std::vector<Event>& events, int blocks) {
     return physical_test::playObject("brass~", events, blocks);
 }
 
-std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize) {
-    BrassModel m(sr);
-    std::vector<float> out;
-    for (int b = 0; b < blocks; b++) {
-        for (auto& e : events)
-            if (e.block == b) m.send(e.selector, e.value);
-        m.block(out, blockSize);
-    }
-    return out;
-}
-
-float peak(const std::vector<float>& y, size_t from = 0) {
-    float m = 0;
-    for (size_t i = from; i < y.size(); i++) m = std::max(m, std::fabs(y[i]));
-    return m;
-}
-
 // A steady note: pressure without vibrato, lips at twice the note.
 const std::vector<Event> note = {{0, "vibrGain", 0}, {0, "maxPressure", 0.8f}, {0, "float", 2}, {0, "freq", 220}};
 
 }  // namespace
 
-TEST(Brass, ShapeAndCreationMessage) {
-    Host host;
-    {
-        Object o("brass~");
-        ASSERT_TRUE(o.valid());
-        EXPECT_EQ(o.inlets(), 6);
-        EXPECT_TRUE(o.inletIsSignal(0));
-        for (int i = 1; i < 6; i++) EXPECT_FALSE(o.inletIsSignal(i));
-        EXPECT_EQ(o.signalOutlets(), 1);
-        EXPECT_EQ(host.consoleText(), std::vector<std::string>{"what exactly is that sound?"});
-    }
-    EXPECT_EQ(host.liveBytes(), 0);
-}
+TEST(Brass, ShapeAndCreationMessage) { physical_test::expectShape("brass~", "what exactly is that sound?"); }
 
 TEST(Brass, InletsSendTheirControls) {
-    Host host;
-    const char* selectors[] = {"slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"};
-    const float values[] = {0.6f, 0.05f, 0.7f, 6, 330};
-    std::vector<Event> events;
-    Object o("brass~");
-    for (int i = 0; i < 5; i++) {
-        o.sendFloat(values[i], i + 1);
-        events.push_back({0, selectors[i], values[i]});
-    }
-    EXPECT_EQ(o.run1(100), playModel(events, 100, 44100, 64));
+    physical_test::expectInletsSend<BrassModel>("brass~", {"slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"},
+                                                {0.6f, 0.05f, 0.7f, 6, 330}, 100);
 }
 
 TEST(Brass, ExactlyAsDescribed) {
-    struct Case {
-        const char* name;
-        float sr;
-        int blockSize, blocks;
-        std::vector<Event> events;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<physical_test::ExactCase> cases = {
         {"defaults", 44100, 64, 200, {}},
         {"a note, retuned, tension, slide, fast vibrato, below 20 Hz, pressure stops",
          44100,
@@ -166,14 +125,7 @@ TEST(Brass, ExactlyAsDescribed) {
              return e;
          }()},
     };
-    for (auto& c : cases) {
-        Host host(c.sr, c.blockSize);
-        const auto got = playObject(c.events, c.blocks);
-        EXPECT_GT(peak(got), 0.01f) << c.name;
-        EXPECT_EQ(got, playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
-        EXPECT_EQ(host.liveBytes(), 0);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    physical_test::expectExact<BrassModel>("brass~", cases, 0.01f);
 }
 
 // The lip tension and slide act only from their first change or the first
@@ -217,33 +169,15 @@ TEST(Brass, SilentWithoutPressure) {
 
 // A new rate at a dsp restart reaches bore and lips with the next freq.
 TEST(Brass, DspRestartRetunesAtTheNextFreq) {
-    Host host(44100, 64);
-    Object o("brass~");
-    std::vector<float> got;
-    for (int b = 0; b < 120; b++) {
-        if (b == 40) {
-            host.setSampleRate(22050);
-            o.startDsp();
-        }
-        if (b == 80) o.send("freq", {330.0f});
-        auto y = o.run1(1);
-        got.insert(got.end(), y.begin(), y.end());
-    }
-    EXPECT_EQ(got, playModel({{40, "dsp", 22050}, {80, "freq", 330}}, 120, 44100, 64));
+    physical_test::expectDspRestart<BrassModel>("brass~", {{80, "freq", 330}}, 120);
 }
 
 // An infinite tension or frequency names no lip resonance: the lips keep
 // their tuning rather than turn NaN. Every non-finite control leaves the
 // output finite once an ordinary value follows.
 TEST(Brass, RecoversFromNonFiniteControls) {
-    for (const char* sel : {"float", "slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"}) {
-        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-            Host host;
-            auto y = playObject({{0, "maxPressure", 0.8f}, {20, sel, bad}, {40, sel, 0.5f}}, 80);
-            for (size_t i = 40 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
-            EXPECT_TRUE(host.violations().empty());
-        }
-    }
+    physical_test::expectRecovers("brass~", {{0, "maxPressure", 0.8f}},
+                                  {"float", "slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"});
     Host host;
     auto y = playObject({{0, "maxPressure", 0.8f}, {0, "float", INFINITY}}, 40);
     for (float v : y) ASSERT_TRUE(std::isfinite(v));

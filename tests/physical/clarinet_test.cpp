@@ -5,10 +5,12 @@
 
 #include "host/testhost.hpp"
 #include "physical/support.hpp"
+#include "physical/sustained.hpp"
 #include "units/units.hpp"
 
 using namespace testhost;
 using physical_test::Event;
+using physical_test::peak;
 
 namespace {
 
@@ -75,67 +77,21 @@ std::vector<float> playObject(const std::vector<Event>& events, int blocks, unsi
     return physical_test::playObject("clarinet~", events, blocks);
 }
 
-std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize,
-                             unsigned seed = 3) {
-    ClarinetModel m(sr);
-    Random_seed(seed);
-    std::vector<float> out;
-    for (int b = 0; b < blocks; b++) {
-        for (auto& e : events)
-            if (e.block == b) m.send(e.selector, e.value);
-        m.block(out, blockSize);
-    }
-    return out;
-}
-
 const std::vector<Event> blown = {{0, "maxPressure", 0.7f}, {0, "float", -0.3f}};
-
-float peak(const std::vector<float>& y) {
-    float m = 0;
-    for (float v : y) m = std::max(m, std::fabs(v));
-    return m;
-}
 
 }  // namespace
 
 TEST(Clarinet, ShapeAndCreationMessage) {
-    Host host;
-    {
-        Object o("clarinet~");
-        ASSERT_TRUE(o.valid());
-        EXPECT_EQ(o.inlets(), 6);
-        EXPECT_TRUE(o.inletIsSignal(0));
-        for (int i = 1; i < 6; i++) EXPECT_FALSE(o.inletIsSignal(i));
-        EXPECT_EQ(o.signalOutlets(), 1);
-        EXPECT_EQ(host.consoleText(), std::vector<std::string>{"just try to sound like Wobbleton!"});
-    }
-    EXPECT_EQ(host.liveBytes(), 0);
+    physical_test::expectShape("clarinet~", "just try to sound like Wobbleton!");
 }
 
-// The further inlets send their controls, in order.
 TEST(Clarinet, InletsSendTheirControls) {
-    Host host;
-    const char* selectors[] = {"noiseGain", "vibrGain", "maxPressure", "vf", "freq"};
-    const float values[] = {0.05f, 0.3f, 0.8f, 7, 330};
-    std::vector<Event> events;
-    Object o("clarinet~");
-    Random_seed(3);
-    for (int i = 0; i < 5; i++) {
-        o.sendFloat(values[i], i + 1);
-        events.push_back({0, selectors[i], values[i]});
-    }
-    const auto got = o.run1(100);  // before the model reseeds the source
-    EXPECT_EQ(got, playModel(events, 100, 44100, 64));
+    physical_test::expectInletsSend<ClarinetModel>("clarinet~", {"noiseGain", "vibrGain", "maxPressure", "vf", "freq"},
+                                                   {0.05f, 0.3f, 0.8f, 7, 330}, 100, 3);
 }
 
 TEST(Clarinet, ExactlyAsDescribed) {
-    struct Case {
-        const char* name;
-        float sr;
-        int blockSize, blocks;
-        std::vector<Event> events;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<physical_test::ExactCase> cases = {
         {"defaults", 44100, 64, 100, {}},
         {"blown with noise and vibrato", 44100, 64, 200, blown},
         {"without noise, retuned, fast vibrato, breath stops",
@@ -155,14 +111,7 @@ TEST(Clarinet, ExactlyAsDescribed) {
         {"one-sample blocks at 48 kHz", 48000, 1, 6000,
          {{0, "maxPressure", 0.6f}, {0, "float", -0.4f}, {3000, "freq", 700}, {4000, "vf", 43}}},
     };
-    for (auto& c : cases) {
-        Host host(c.sr, c.blockSize);
-        const auto got = playObject(c.events, c.blocks);
-        EXPECT_GT(peak(got), 0.01f) << c.name;
-        EXPECT_EQ(got, playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
-        EXPECT_EQ(host.liveBytes(), 0);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    physical_test::expectExact<ClarinetModel>("clarinet~", cases, 0.01f, 3);
 }
 
 // The bore is half a period less 1.5 samples: a blown clarinet sounds at its
@@ -188,32 +137,12 @@ TEST(Clarinet, SilentWithoutBreath) {
 
 // A new rate at a dsp restart reaches the bore only with the next freq.
 TEST(Clarinet, DspRestartRetunesAtTheNextFreq) {
-    Host host(44100, 64);
-    Object o("clarinet~");
-    Random_seed(4);
-    std::vector<float> got;
-    o.send("maxPressure", {0.7f});
-    for (int b = 0; b < 120; b++) {
-        if (b == 40) {
-            host.setSampleRate(22050);
-            o.startDsp();
-        }
-        if (b == 80) o.send("freq", {330.0f});
-        auto y = o.run1(1);
-        got.insert(got.end(), y.begin(), y.end());
-    }
-    EXPECT_EQ(got, playModel({{0, "maxPressure", 0.7f}, {40, "dsp", 22050}, {80, "freq", 330}}, 120, 44100, 64, 4));
+    physical_test::expectDspRestart<ClarinetModel>("clarinet~", {{0, "maxPressure", 0.7f}, {80, "freq", 330}}, 120, 4);
 }
 
 // A NaN or infinite control leaves the output NaN at most while it is in
-// force; an ordinary value again brings the clarinet back.
+// force; an ordinary value again brings the instrument back at once.
 TEST(Clarinet, RecoversFromNonFiniteControls) {
-    for (const char* sel : {"maxPressure", "float", "noiseGain", "vibrGain", "vf", "freq"}) {
-        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-            Host host;
-            auto y = playObject({{0, "maxPressure", 0.7f}, {20, sel, bad}, {40, sel, 0.5f}}, 80);
-            for (size_t i = 40 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
-            EXPECT_TRUE(host.violations().empty());
-        }
-    }
+    physical_test::expectRecovers("clarinet~", {{0, "maxPressure", 0.7f}},
+                                  {"maxPressure", "float", "noiseGain", "vibrGain", "vf", "freq"});
 }

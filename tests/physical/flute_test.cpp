@@ -5,10 +5,12 @@
 
 #include "host/testhost.hpp"
 #include "physical/support.hpp"
+#include "physical/sustained.hpp"
 #include "units/units.hpp"
 
 using namespace testhost;
 using physical_test::Event;
+using physical_test::peak;
 
 namespace {
 
@@ -92,64 +94,17 @@ std::vector<float> playObject(const std::vector<Event>& events, int blocks, unsi
     return physical_test::playObject("flute~", events, blocks);
 }
 
-std::vector<float> playModel(const std::vector<Event>& events, int blocks, float sr, int blockSize,
-                             unsigned seed = 7) {
-    FluteModel m(sr);
-    Random_seed(seed);
-    std::vector<float> out;
-    for (int b = 0; b < blocks; b++) {
-        for (auto& e : events)
-            if (e.block == b) m.send(e.selector, e.value);
-        m.block(out, blockSize);
-    }
-    return out;
-}
-
-float peak(const std::vector<float>& y) {
-    float m = 0;
-    for (float v : y) m = std::max(m, std::fabs(v));
-    return m;
-}
-
 }  // namespace
 
-TEST(Flute, ShapeAndCreationMessage) {
-    Host host;
-    {
-        Object o("flute~");
-        ASSERT_TRUE(o.valid());
-        EXPECT_EQ(o.inlets(), 6);
-        EXPECT_TRUE(o.inletIsSignal(0));
-        for (int i = 1; i < 6; i++) EXPECT_FALSE(o.inletIsSignal(i));
-        EXPECT_EQ(o.signalOutlets(), 1);
-        EXPECT_EQ(host.consoleText(), std::vector<std::string>{"you can play the flute too"});
-    }
-    EXPECT_EQ(host.liveBytes(), 0);
-}
+TEST(Flute, ShapeAndCreationMessage) { physical_test::expectShape("flute~", "you can play the flute too"); }
 
 TEST(Flute, InletsSendTheirControls) {
-    Host host;
-    const char* selectors[] = {"jd", "ng", "vf", "va", "freq"};
-    const float values[] = {0.4f, 0.05f, 6, 0.1f, 330};
-    std::vector<Event> events;
-    Object o("flute~");
-    Random_seed(7);
-    for (int i = 0; i < 5; i++) {
-        o.sendFloat(values[i], i + 1);
-        events.push_back({0, selectors[i], values[i]});
-    }
-    const auto got = o.run1(100);  // before the model reseeds the source
-    EXPECT_EQ(got, playModel(events, 100, 44100, 64));
+    physical_test::expectInletsSend<FluteModel>("flute~", {"jd", "ng", "vf", "va", "freq"}, {0.4f, 0.05f, 6, 0.1f, 330},
+                                                100, 7);
 }
 
 TEST(Flute, ExactlyAsDescribed) {
-    struct Case {
-        const char* name;
-        float sr;
-        int blockSize, blocks;
-        std::vector<Event> events;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<physical_test::ExactCase> cases = {
         {"defaults", 44100, 64, 200, {}},
         {"without noise, retuned, jet moved, fast vibrato, breath stops",
          44100,
@@ -169,14 +124,7 @@ TEST(Flute, ExactlyAsDescribed) {
         {"one-sample blocks at 48 kHz", 48000, 1, 6000,
          {{0, "float", 0.8f}, {0, "ng", 0.05f}, {3000, "freq", 523}, {4000, "jd", 0.25f}}},
     };
-    for (auto& c : cases) {
-        Host host(c.sr, c.blockSize);
-        const auto got = playObject(c.events, c.blocks);
-        EXPECT_GT(peak(got), 0.01f) << c.name;
-        EXPECT_EQ(got, playModel(c.events, c.blocks, c.sr, c.blockSize)) << c.name;
-        EXPECT_EQ(host.liveBytes(), 0);
-        EXPECT_TRUE(host.violations().empty());
-    }
+    physical_test::expectExact<FluteModel>("flute~", cases, 0.01f, 7);
 }
 
 // The stored jet-delay ratio starts at the 0.32 in force: sending 0.32
@@ -212,30 +160,11 @@ TEST(Flute, SilentWithoutBreath) {
 // A new rate at a dsp restart moves the loss filter at once; the delays
 // follow it with the next jd or freq.
 TEST(Flute, DspRestartTakesTheNewRate) {
-    Host host(44100, 64);
-    Object o("flute~");
-    Random_seed(2);
-    std::vector<float> got;
-    for (int b = 0; b < 120; b++) {
-        if (b == 40) {
-            host.setSampleRate(22050);
-            o.startDsp();
-        }
-        if (b == 80) o.send("jd", {0.3f});
-        if (b == 100) o.send("freq", {330.0f});
-        auto y = o.run1(1);
-        got.insert(got.end(), y.begin(), y.end());
-    }
-    EXPECT_EQ(got, playModel({{40, "dsp", 22050}, {80, "jd", 0.3f}, {100, "freq", 330}}, 120, 44100, 64, 2));
+    physical_test::expectDspRestart<FluteModel>("flute~", {{80, "jd", 0.3f}, {100, "freq", 330}}, 120, 2);
 }
 
+// A NaN or infinite control leaves the output NaN at most while it is in
+// force; an ordinary value again brings the instrument back at once.
 TEST(Flute, RecoversFromNonFiniteControls) {
-    for (const char* sel : {"float", "jd", "ng", "vf", "va", "freq"}) {
-        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-            Host host;
-            auto y = playObject({{0, "float", 0.9f}, {20, sel, bad}, {40, sel, 0.5f}}, 80);
-            for (size_t i = 40 * 64; i < y.size(); i++) ASSERT_TRUE(std::isfinite(y[i])) << sel << " " << bad;
-            EXPECT_TRUE(host.violations().empty());
-        }
-    }
+    physical_test::expectRecovers("flute~", {{0, "float", 0.9f}}, {"float", "jd", "ng", "vf", "va", "freq"});
 }
