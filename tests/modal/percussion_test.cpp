@@ -323,8 +323,8 @@ TEST(ModalPercussion, SilentWithoutItsTables) {
     }
 }
 
-// Values that are no longer numbers silence nothing for good: after an
-// ordinary value again the object sounds and stays finite.
+// Values that are no longer numbers silence nothing for good: from the
+// block an ordinary value reaches on, the output is finite again.
 TEST(ModalPercussion, RecoversFromValuesThatAreNotFinite) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (const Kind* k : kinds()) {
@@ -339,8 +339,7 @@ TEST(ModalPercussion, RecoversFromValuesThatAreNotFinite) {
                 o.run1(3);
                 deliverAny(o, {0, sel, 0.5f});
                 o.send("sa", {0.7f});
-                o.run1(1);
-                const auto out = o.run1(40);
+                const auto out = o.run1(40);  // from the very block they reach
                 EXPECT_TRUE(allFinite(out)) << k->name << " " << sel << " " << bad;
             }
         }
