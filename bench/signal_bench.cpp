@@ -21,6 +21,8 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"blotar~",
      {{"bodySize", {1.0f}}, {"jr", {0.5f}}, {"er", {0.5f}}, {"freq", {220.0f}}, {"jd", {440.0f}}, {"ng", {0.05f}},
       {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
+    // 100 voices sounding: 200 ms grains, one started every 1 ms
+    {"munger~", {{"maxvoices", {100.0f}}, {"voices", {100.0f}}, {"glen", {200.0f}}, {"float", {1.0f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
