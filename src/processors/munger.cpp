@@ -391,6 +391,17 @@ t_int* munger_perform(t_int* w) {
     std::int64_t writePos = x->x_writePos;
     std::int64_t sinceOnset = x->x_sinceOnset;
     std::int64_t onsetAt = quavelet::truncateTo<std::int64_t>(x->x_nextOnset);
+    // an index from which the next point is the first: k + 1 >= length
+    // holds for whole numbers k exactly when k + 1 >= this
+    const auto wrapIndex = static_cast<std::int64_t>(std::ceil(length));
+    std::int32_t* on = x->x_on;
+    double* readPos = x->x_readPos;
+    std::int64_t* gtime = x->x_gtime;
+    const std::int64_t* gsize = x->x_gsize;
+    const double* pitch = x->x_pitch;
+    const std::int32_t* direction = x->x_direction;
+    const float *rampOf = x->x_ramp, *oneOverRamp = x->x_oneOverRamp, *ggain = x->x_ggain;
+    const float *lgain = x->x_lgain, *rgain = x->x_rgain;
 
     for (int i = 0; i < n; i++) {
         if (recording) {
@@ -409,28 +420,29 @@ t_int* munger_perform(t_int* w) {
         }
         float left = 0.0f, right = 0.0f;
         for (std::int64_t v = 0; v < maxVoices; v++) {
-            if (!x->x_on[v]) continue;
+            if (!on[v]) continue;
             float s = 0.0f;
-            const double g = munger_wrap(x->x_readPos[v], length);
+            double g = readPos[v];
+            if (!(g >= 0.0 && g < length)) g = munger_wrap(g, length);
             if (g >= 0.0) {
                 const std::int64_t k = static_cast<std::int64_t>(g);
                 const double f = g - static_cast<double>(k);
                 const float s0 = buffer[k];
-                const float s1 = static_cast<double>(k + 1) >= length ? buffer[0] : buffer[k + 1];
+                const float s1 = k + 1 >= wrapIndex ? buffer[0] : buffer[k + 1];
                 s = static_cast<float>(static_cast<double>(s1) * f + static_cast<double>(s0) * (1.0 - f));
             }
-            const std::int64_t t = x->x_gtime[v];
-            const float ramp = x->x_ramp[v];
+            const std::int64_t t = gtime[v];
+            const float ramp = rampOf[v];
             if (ramp > static_cast<float>(t)) {
-                s *= static_cast<float>(t) * x->x_oneOverRamp[v];
-            } else if (ramp > static_cast<float>(x->x_gsize[v] - t)) {
-                s *= static_cast<float>(x->x_gsize[v] - t) * x->x_oneOverRamp[v];
+                s *= static_cast<float>(t) * oneOverRamp[v];
+            } else if (ramp > static_cast<float>(gsize[v] - t)) {
+                s *= static_cast<float>(gsize[v] - t) * oneOverRamp[v];
             }
-            s *= x->x_ggain[v];
-            left += x->x_lgain[v] * s;
-            right += x->x_rgain[v] * s;
-            x->x_readPos[v] += static_cast<double>(x->x_direction[v]) * x->x_pitch[v];
-            if (++x->x_gtime[v] >= x->x_gsize[v]) x->x_on[v] = 0;
+            s *= ggain[v];
+            left += lgain[v] * s;
+            right += rgain[v] * s;
+            readPos[v] += static_cast<double>(direction[v]) * pitch[v];
+            if (++gtime[v] >= gsize[v]) on[v] = 0;
         }
         outL[i] = left;
         outR[i] = right;

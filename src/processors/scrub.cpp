@@ -173,12 +173,16 @@ t_int* scrub_perform(t_int* w) {
     float* pos = x->x_readPos;
     float* gain = x->x_gain;
     float* length = x->x_length;
+    int p = (k + 2) % kBuffers;  // completed last: fades in
+    int o = (k + 1) % kBuffers;  // completed before it: fades out
 
     for (int i = 0; i < n; i++) {
         for (int b = 0; b < kBuffers; b++) pos[b] += speed;
 
         if (writeIndex == 0) {  // a cycle starts: the roles rotate
             k = (k + 1) % kBuffers;
+            p = (k + 2) % kBuffers;
+            o = (k + 1) % kBuffers;
             delay = x->x_delaySetting;
             const double half = static_cast<double>(delay) * 0.5;
             if (static_cast<double>(ramp) > half) ramp = static_cast<float>(half);
@@ -187,9 +191,6 @@ t_int* scrub_perform(t_int* w) {
             oneOverOverlap = 1.0f / overlap;
             cycleLength = delay;
         }
-        const int p = (k + 2) % kBuffers;  // completed last: fades in
-        const int o = (k + 1) % kBuffers;  // completed before it: fades out
-
         const float wf = static_cast<float>(writeIndex);
         const float e = static_cast<float>(quavelet::truncateTo<std::int64_t>(delay - wf));
         gain[k] = 0.0f;
