@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "frame/host.hpp"
+#include "processors/wrap.hpp"
 #include "units/random.hpp"
 #include "units/recovery.hpp"
 
@@ -169,23 +170,6 @@ void munger_startGrain(t_munger* x, int v, std::int64_t writePos) {
     x->x_oneOverRamp[v] = 1.0f / q;
 
     x->x_readPos[v] = munger_startPosition(x, v, writePos);
-}
-
-// Brings a read position into [0, length). One step of the length suffices
-// for every ordinary grain; a position further out (a huge pitch) is reduced
-// at once. A position that is not finite gives -1: the voice reads silence.
-double munger_wrap(double g, double length) {
-    if (g >= length) {
-        g -= length;
-        if (g >= length) g = std::fmod(g, length);
-    } else if (g < 0.0) {
-        g += length;
-        if (g < 0.0) {
-            g = std::fmod(g, length) + length;
-            if (g >= length) g = 0.0;
-        }
-    }
-    return g >= 0.0 && g < length ? g : -1.0;
 }
 
 // ------------------------------------------------------------ the object
@@ -423,7 +407,7 @@ t_int* munger_perform(t_int* w) {
             if (!on[v]) continue;
             float s = 0.0f;
             double g = readPos[v];
-            if (!(g >= 0.0 && g < length)) g = munger_wrap(g, length);
+            if (!(g >= 0.0 && g < length)) g = quavelet::wrapPosition(g, length);  // -1: not finite, silent
             if (g >= 0.0) {
                 const std::int64_t k = static_cast<std::int64_t>(g);
                 const double f = g - static_cast<double>(k);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "frame/host.hpp"
+#include "processors/wrap.hpp"
 #include "units/recovery.hpp"
 
 namespace {
@@ -125,19 +126,10 @@ void scrub_zero(t_scrub* x) {
 }
 
 // ------------------------------------------------------------ audio
-// Brings a read position into [0, length). One step of the length suffices
-// at any ordinary speed; a position further out (a huge speed) is reduced at
-// once. A position that is not finite, or that rounds onto the length, goes
-// to the start.
+// A position that is not finite goes to the buffer's start.
 float scrub_wrap(float pos, float length) {
-    if (pos >= length) {
-        pos -= length;
-        if (pos >= length) pos = std::fmod(pos, length);
-    } else if (pos < 0.0f) {
-        pos += length;
-        if (pos < 0.0f) pos = std::fmod(pos, length) + length;
-    }
-    return pos >= 0.0f && pos < length ? pos : 0.0f;
+    const float p = quavelet::wrapPosition(pos, length);
+    return p < 0.0f ? 0.0f : p;
 }
 
 // The sample of a playing buffer at its (wrapped) position, interpolated
