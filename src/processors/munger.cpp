@@ -377,7 +377,7 @@ t_int* munger_perform(t_int* w) {
     std::int64_t onsetAt = quavelet::truncateTo<std::int64_t>(x->x_nextOnset);
     // an index from which the next point is the first: k + 1 >= length
     // holds for whole numbers k exactly when k + 1 >= this
-    const auto wrapIndex = static_cast<std::int64_t>(std::ceil(length));
+    const auto wrapIndex = quavelet::truncateTo<std::int64_t>(std::ceil(length));
     std::int32_t* on = x->x_on;
     double* readPos = x->x_readPos;
     std::int64_t* gtime = x->x_gtime;
@@ -409,7 +409,7 @@ t_int* munger_perform(t_int* w) {
             double g = readPos[v];
             if (!(g >= 0.0 && g < length)) g = quavelet::wrapPosition(g, length);  // -1: not finite, silent
             if (g >= 0.0) {
-                const std::int64_t k = static_cast<std::int64_t>(g);
+                const auto k = quavelet::truncateTo<std::int64_t>(g);
                 const double f = g - static_cast<double>(k);
                 const float s0 = buffer[k];
                 const float s1 = k + 1 >= wrapIndex ? buffer[0] : buffer[k + 1];

@@ -136,7 +136,7 @@ float scrub_wrap(float pos, float length) {
 // between the point before and the one after, which is the buffer's first
 // past its length.
 float scrub_read(const t_float* buffer, float pos, float length) {
-    const auto i = static_cast<std::int64_t>(pos);
+    const auto i = quavelet::truncateTo<std::int64_t>(pos);
     const float f = pos - static_cast<float>(i);
     const float next = static_cast<float>(i + 1) >= length ? buffer[0] : buffer[i + 1];
     return f * next + (1.0f - f) * buffer[i];
