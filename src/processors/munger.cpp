@@ -185,7 +185,8 @@ void* munger_new(t_floatarg maxDelay) {
 
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* s : std::initializer_list<const char*>{"grate_var", "glen", "glen_var", "gpitch", "gpitch_var", "gpan_spread"})
+    for (const char* s :
+         std::initializer_list<const char*>{"grate_var", "glen", "glen_var", "gpitch", "gpitch_var", "gpan_spread"})
         quavelet::addFloatInlet(&x->x_obj, s);
 
     x->x_sr = sys_getsr();
@@ -449,8 +450,9 @@ void munger_dsp(t_munger* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void munger_tilde_setup() {
-    munger_class = quavelet::newClass<t_munger>("munger~", reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(munger_new)),
-                                                reinterpret_cast<t_method>(munger_free), A_DEFFLOAT);
+    // the constructor takes its float through a plain function pointer
+    const auto ctor = reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(munger_new));
+    munger_class = quavelet::newClass<t_munger>("munger~", ctor, reinterpret_cast<t_method>(munger_free), A_DEFFLOAT);
     class_addmethod(munger_class, nullfn, &s_signal, A_NULL);
     class_addfloat(munger_class, reinterpret_cast<t_method>(munger_float));
     auto method = [](t_method fn, const char* sel) {

@@ -53,7 +53,10 @@ TEST(RealHostMunger, EqualsTheInProcessHost) {
         std::vector<float> left, right;
         // the host runs a message due at time t before the block that
         // starts at or before t and ends after it
-        auto due = [](int b, double t) { return b * 64 * 1000.0 / 44100.0 <= t && t < (b + 1) * 64 * 1000.0 / 44100.0; };
+        auto due = [](int b, double t) {
+            const double ms = 64 * 1000.0 / 44100.0;
+            return b * ms <= t && t < (b + 1) * ms;
+        };
         for (int b = 0; b < n / 64; b++) {
             if (k == 2 && due(b, 300.0)) o.send("record", {1.0f});
             if (k == 2 && due(b, 900.0)) o.send("record", {0.0f});

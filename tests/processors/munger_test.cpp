@@ -245,7 +245,8 @@ TEST(Munger, GrainDrawsInOrder) {
         g.ramp = 256.0f;
         const float w = static_cast<float>(j % kLength + 1);
         const double base = g.direction > 0 && g.pitch > 1.0 ? static_cast<double>(w - kRange) : static_cast<double>(w);
-        g.position = static_cast<double>(static_cast<float>(static_cast<double>(kRange) * -unit(Random_draw15()) + base));
+        const double u = -unit(Random_draw15());
+        g.position = static_cast<double>(static_cast<float>(static_cast<double>(kRange) * u + base));
 
         std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
         addGrain(g, x, left, right);

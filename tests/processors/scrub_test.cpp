@@ -69,8 +69,9 @@ struct ScrubModel {
             if (pos[b] >= length[b]) pos[b] = 0;  // rounded onto the length
             const auto i = static_cast<long>(pos[b]);
             const float f = pos[b] - static_cast<float>(i);
-            const float next = static_cast<float>(i + 1) >= length[b] ? buffer[b][0] : buffer[b][static_cast<size_t>(i + 1)];
-            const float s = f * next + (1.0f - f) * buffer[b][static_cast<size_t>(i)];
+            const auto& buf = buffer[b];
+            const float next = static_cast<float>(i + 1) >= length[b] ? buf[0] : buf[static_cast<size_t>(i + 1)];
+            const float s = f * next + (1.0f - f) * buf[static_cast<size_t>(i)];
             out += gain[b] * s;  // p first, then o
         }
         return out;
@@ -274,7 +275,8 @@ TEST(Scrub, NonFiniteValuesRecover) {
         s.sendFloat(0.5f);
         s.setInput(0, sineInput(64 * 60));
         const auto y = s.run1(60);
-        for (size_t n = 64; n < y.size(); n++) ASSERT_TRUE(std::isfinite(y[n])) << c.speed << " " << c.input << " " << n;
+        for (size_t n = 64; n < y.size(); n++)
+            ASSERT_TRUE(std::isfinite(y[n])) << c.speed << " " << c.input << " " << n;
         EXPECT_EQ(host.violations().size(), 0u);
     }
 }
