@@ -32,6 +32,10 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"agogo~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
     {"marimba~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
     {"vibraphone~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
+    // 100 voices sounding: 200 ms grains, one started every 1 ms
+    {"munger~", {{"maxvoices", {100.0f}}, {"voices", {100.0f}}, {"glen", {200.0f}}, {"float", {1.0f}}}},
+    // short cycles at a speed that interpolates
+    {"scrub~", {{"delay", {100.0f}}, {"float", {0.7f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
