@@ -21,6 +21,8 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"blotar~",
      {{"bodySize", {1.0f}}, {"jr", {0.5f}}, {"er", {0.5f}}, {"freq", {220.0f}}, {"jd", {440.0f}}, {"ng", {0.05f}},
       {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
+    // one bank boosting
+    {"gQ~", {{"float", {1000.0f}}, {"bw", {0.5f}}, {"bt", {2.0f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
