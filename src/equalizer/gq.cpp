@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kMaxBanks = 20;
+constexpr int kStretch = 64;  // samples filtered bank after bank
 
 // gQ~ and its lower-case twin gq~ are the same class under two names; each
 // keeps its own pointer so that an object is always of the class it was
@@ -226,22 +227,39 @@ t_int* gq_performStereo(t_int* w) {
         setFreqBoostBandwidth(x, f, g, bw);
     }
 
-    for (int j = 0; j < n; j++) {
-        t_float left = inL[j], right = inR[j];  // both read before either output is written
-        for (int i = 0; i < banks; i++) {
-            const t_float v = (fb1[i] * w1L[i] + left) + fb2[i] * w2L[i];
-            left = (b2[i] * w2L[i]) + ((b1[i] * w1L[i]) + (b0[i] * v));
-            w2L[i] = w1L[i];
-            w1L[i] = v;
+    // Bank after bank over a stretch of samples, each bank's states in
+    // registers: every bank sees the same input sequence as it would sample
+    // after sample, so the arithmetic and its result are the same. Both
+    // inputs of a stretch are read before any output of it is written.
+    for (int start = 0; start < n; start += kStretch) {
+        const int m = n - start < kStretch ? n - start : kStretch;
+        t_sample left[kStretch], right[kStretch];
+        for (int j = 0; j < m; j++) {
+            left[j] = inL[start + j];
+            right[j] = inR[start + j];
         }
         for (int i = 0; i < banks; i++) {
-            const t_float v = (fb1[i] * w1R[i] + right) + fb2[i] * w2R[i];
-            right = (b2[i] * w2R[i]) + ((b1[i] * w1R[i]) + (b0[i] * v));
-            w2R[i] = w1R[i];
-            w1R[i] = v;
+            const t_float c0 = b0[i], c1 = b1[i], c2 = b2[i], f1 = fb1[i], f2 = fb2[i];
+            t_float l1 = w1L[i], l2 = w2L[i], r1 = w1R[i], r2 = w2R[i];
+            for (int j = 0; j < m; j++) {
+                const t_float vl = (f1 * l1 + left[j]) + f2 * l2;
+                const t_float vr = (f1 * r1 + right[j]) + f2 * r2;
+                left[j] = (c2 * l2) + ((c1 * l1) + (c0 * vl));
+                right[j] = (c2 * r2) + ((c1 * r1) + (c0 * vr));
+                l2 = l1;
+                l1 = vl;
+                r2 = r1;
+                r1 = vr;
+            }
+            w1L[i] = l1;
+            w2L[i] = l2;
+            w1R[i] = r1;
+            w2R[i] = r2;
         }
-        outL[j] = left;
-        outR[j] = right;
+        for (int j = 0; j < m; j++) {
+            outL[start + j] = left[j];
+            outR[start + j] = right[j];
+        }
     }
 
     for (int i = 0; i < banks; i++) {

@@ -117,27 +117,28 @@ TEST(GraphicEqualizer, NewObjectPassesBothChannelsThroughUnchanged) {
 // the bank written out from its design, and the response at its centre is
 // the boost.
 TEST(GraphicEqualizer, BoostActsOneBlockLateAndSoundsAsDesigned) {
-    for (int block : {64, 1}) {
+    constexpr int pre = 256, after = 1024;
+    const auto x = noise(pre + after, 3), y = noise(pre + after, 4);
+    for (int block : {64, 1, 256}) {
         Host host(48000, block);
         Object q("gQ~");
-        const auto x = noise(64 * 10);
         q.setInput(0, x);
-        q.setInput(1, x);
-        q.run(64 / block * 2);  // settles the creation design
+        q.setInput(1, y);
+        q.run(pre / block);  // settles the creation design
         q.sendFloat(1000.0f);
         q.sendFloat(0.5f, 2);  // bw and bt through their own inlets
         q.sendFloat(2.0f, 3);
-        auto out = q.run(64 / block * 8);
+        auto out = q.run(after / block);
         // the flat bank of the creation runs on, and its states carry over
-        Section flat = design(440.0f, 1.0f, 0.1f, 48000.0f);
-        for (int i = 0; i < 128; i++) tick(flat, x[i]);
-        Section s = design(1000.0f, 2.0f, 0.5f, 48000.0f);
-        for (int j = 0; j < 64 * 8; j++) {
-            const size_t at = 128 + j;
-            if (j == block) s.w1 = flat.w1, s.w2 = flat.w2;
-            const float expect = j < block ? tick(flat, x[at]) : tick(s, x[at]);
-            ASSERT_EQ(out[0][j], expect) << "block " << block << " sample " << j;
-            ASSERT_EQ(out[1][j], expect) << "block " << block << " sample " << j;
+        const Section flat = design(440.0f, 1.0f, 0.1f, 48000.0f), boost = design(1000.0f, 2.0f, 0.5f, 48000.0f);
+        const std::vector<float>* in[2] = {&x, &y};
+        for (int ch = 0; ch < 2; ch++) {
+            Section s = flat;
+            for (int i = 0; i < pre; i++) tick(s, (*in[ch])[i]);
+            for (int j = 0; j < after; j++) {
+                if (j == block) s = Section{boost.b0, boost.b1, boost.b2, boost.fb1, boost.fb2, s.w1, s.w2};
+                ASSERT_EQ(out[ch][j], tick(s, (*in[ch])[pre + j])) << "block " << block << " channel " << ch << " sample " << j;
+            }
         }
         EXPECT_NEAR(rf(q, 1000.0f), 2.0f, 1e-5f);
         EXPECT_NEAR(rf(q, 40.0f), 1.0f, 2e-3f);
@@ -353,6 +354,8 @@ TEST(GraphicEqualizer, LowerCaseTwinIsTheSameClass) {
     }
     EXPECT_EQ(upper.run(4), lower.run(4));
     for (auto& c : classes()) {
-        if (c.name == "gq~") EXPECT_EQ(c.helpSymbol, "help-gQ~.pd");
+        if (c.name == "gq~") {
+            EXPECT_EQ(c.helpSymbol, "help-gQ~.pd");
+        }
     }
 }
