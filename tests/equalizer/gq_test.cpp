@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 
 #include "host/testhost.hpp"
@@ -172,6 +173,28 @@ TEST(GraphicEqualizer, BoostAndCutAtTheCentreAndTheirMirror) {
         EXPECT_NEAR(up * down, 1.0f, 1e-4f) << hz;
     }
     EXPECT_NEAR(rf(boost, 3000.0f), 4.0f, 1e-4f);
+}
+
+// rf against the response the bank is designed to have, written from its
+// definition in double precision: H = 1 + (g - 1)/2 (1 - A) with the
+// second-order allpass A(z) = (-a + d(1 - a) z^-1 + z^-2) / (1 + d(1 - a)
+// z^-1 - a z^-2) and centre term d = -cos(w0).
+TEST(GraphicEqualizer, ResponseIsTheDesignedOne) {
+    Host host;
+    const float sr = 44100.0f;
+    for (float g : {3.0f, 0.3f}) {
+        Object q("gQ~");
+        q.send("updatebank", {0.0f, 2500.0f, 0.4f, g});
+        const double t = std::tan(3.14159265358979 * 2500.0 * 0.4 / sr);
+        const double a = g > 1 ? (t - 1) / (t + 1) : (t - g) / (t + g);
+        const double d = -std::cos(2 * 3.14159265358979 * 2500.0 / sr);
+        for (double hz : {30.0, 800.0, 2000.0, 2500.0, 3100.0, 9000.0, 21000.0}) {
+            const std::complex<double> z1 = std::polar(1.0, -2 * 3.14159265358979 * hz / sr), z2 = z1 * z1;
+            const std::complex<double> allpass = (-a + d * (1 - a) * z1 + z2) / (1.0 + d * (1 - a) * z1 - a * z2);
+            const double expect = std::abs(1.0 + (double(g) - 1) / 2 * (1.0 - allpass));
+            EXPECT_NEAR(rf(q, float(hz)), expect, 2e-4 * expect) << "boost " << g << " at " << hz;
+        }
+    }
 }
 
 // Banks run in series: a three-bank object sounds exactly as three one-bank
