@@ -30,6 +30,10 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"brass~", {{"vibrGain", {0.01f}}, {"maxPressure", {0.6f}}, {"float", {2.0f}}, {"freq", {196.0f}}}},
     // one bank boosting
     {"gQ~", {{"float", {1000.0f}}, {"bw", {0.5f}}, {"bt", {2.0f}}}},
+    // 100 voices sounding: 200 ms grains, one started every 1 ms
+    {"munger~", {{"maxvoices", {100.0f}}, {"voices", {100.0f}}, {"glen", {200.0f}}, {"float", {1.0f}}}},
+    // short cycles at a speed that interpolates
+    {"scrub~", {{"delay", {100.0f}}, {"float", {0.7f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
