@@ -18,6 +18,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 const Case cases[] = {
     {"flip", "flip~", {}, {"osc~ 441|*~ 2.5", "osc~ 3|*~ 0.8"}, {}},
+    {"klutz", "klutz~", {}, {"phasor~ 441"}, {}},
     {"jitter", "jitter~", {0.25f}, {"osc~ 441"}, {}},
     {"jitterManual", "jitter~", {}, {"osc~ 441"}, {{"range", {3.0f}}, {"manual", {1.0f}}, {"bang", {}}}},
     {"random", "random~", {}, {}, {{"range", {7.9f}}}},
