@@ -22,6 +22,8 @@ const Case cases[] = {
     {"jitter", "jitter~", {0.25f}, {"osc~ 441"}, {}},
     {"jitterManual", "jitter~", {}, {"osc~ 441"}, {{"range", {3.0f}}, {"manual", {1.0f}}, {"bang", {}}}},
     {"random", "random~", {}, {}, {{"range", {7.9f}}}},
+    {"chase", "chase~", {}, {"osc~ 441", "osc~ 313", "noise~"}, {}},
+    {"waffle", "waffle~", {}, {"noise~", "osc~ 441", "osc~ 1000|*~ 0.5"}, {}},
 };
 
 }  // namespace
