@@ -24,6 +24,7 @@ const Case cases[] = {
     {"random", "random~", {}, {}, {{"range", {7.9f}}}},
     {"chase", "chase~", {}, {"osc~ 441", "osc~ 313", "noise~"}, {}},
     {"waffle", "waffle~", {}, {"noise~", "osc~ 441", "osc~ 1000|*~ 0.5"}, {}},
+    {"weave", "weave~", {3.0f}, {"osc~ 2205"}, {{"ft1", {2.0f}}}},
 };
 
 }  // namespace
