@@ -3,6 +3,7 @@
 // raises every non-integer by one above its truncation; for negative inputs
 // the modes are not mirrored (-2.7 gives -2 in modes -1 and 0, -2.3 gives -1
 // in mode 1).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -30,17 +31,49 @@ void* escal_new(t_floatarg f) {
 
 void escal_float(t_escal* x, t_floatarg f) { x->x_mode = escal_modeFrom(f); }
 
-// One sample. t is v truncated toward zero to a 64-bit integer: NaN gives 0,
-// values beyond that range (the infinities too) its nearest limit. phi, the
-// remainder of v by 1, carries the sign of v; it is NaN for NaN and the
-// infinities, which no mode's test lets through, except mode 1's "phi is not
-// 0": NaN gives 1 there.
-inline t_float escal_step(t_float in, std::int64_t mode) {
-    const double v = in;
-    const std::int64_t t = quavelet::truncateTo<std::int64_t>(v);
-    const double phi = std::fmod(v, 1.0);
-    const bool up = mode == 0 ? phi >= 0.5 : (mode == 1 && phi != 0.0);
-    return up ? static_cast<t_float>(static_cast<double>(t) + 1.0) : static_cast<t_float>(t);
+// One sample, as defined: t is v truncated toward zero to a 64-bit integer
+// (NaN gives 0, values beyond that range, the infinities too, its nearest
+// limit) and phi the remainder of v by 1, with the sign of v; phi is NaN for
+// NaN and the infinities, which no mode's test lets through but mode 1's
+// "phi is not 0": NaN gives 1 there.
+//
+// Computed in single precision, without the 64-bit integer and fmod, with the
+// same result for every input: below 2^23 a float truncates exactly through a
+// 32-bit integer, and its remainder v - trunc(v) is exact (equal to the
+// remainder by fmod up to the sign of a zero, which no test sees); from 2^23
+// on every float is a whole number, so t is v itself, limited to +-2^63 (the
+// floats nearest to the 64-bit limits), and phi is 0 (NaN for infinities).
+// Where 1 is added, t is below 2^23 (or at a limit, which 1 does not move),
+// so the sum is exact in single as in double precision.
+template <std::int64_t mode>
+inline t_float escal_step(t_float v) {
+    constexpr t_float wholeFrom = 8388608.0f, limit = 9223372036854775808.0f;  // 2^23, 2^63
+    const bool small = std::fabs(v) < wholeFrom;  // false for NaN
+    const t_float below = small ? v : 0.0f;       // always within the 32-bit range
+    const t_float whole = small ? static_cast<t_float>(static_cast<std::int32_t>(below)) : v;
+    const t_float phi = v - whole;
+    t_float t = std::min(std::max(whole, -limit), limit);  // a NaN stays NaN here
+    t = t == t ? t + 0.0f : 0.0f;                          // and truncates to 0; no zero keeps a sign
+    bool up = false;
+    if constexpr (mode == 0) up = phi >= 0.5f;
+    if constexpr (mode == 1) up = phi != 0.0f;
+    return up ? t + 1.0f : t;
+}
+
+// Samples are taken in groups of a fixed size so that the compiler can do a
+// group with vector instructions; each group is read before it is written,
+// so the input may also be the output vector.
+constexpr int kGroup = 8;
+
+template <std::int64_t mode>
+void escal_block(const t_sample* in, t_sample* out, int n) {
+    int i = 0;
+    for (; i + kGroup <= n; i += kGroup) {
+        t_sample v[kGroup];
+        for (int k = 0; k < kGroup; k++) v[k] = in[i + k];
+        for (int k = 0; k < kGroup; k++) out[i + k] = escal_step<mode>(v[k]);
+    }
+    for (; i < n; i++) out[i] = escal_step<mode>(in[i]);
 }
 
 // Arguments: object, input, output, block size.
@@ -49,8 +82,11 @@ t_int* escal_perform(t_int* w) {
     const t_sample* in = quavelet::arg<t_sample>(w, 2);
     t_sample* out = quavelet::arg<t_sample>(w, 3);
     const int n = quavelet::argCount(w, 4);
-    const std::int64_t mode = x->x_mode;
-    for (int i = 0; i < n; i++) out[i] = escal_step(in[i], mode);
+    switch (x->x_mode) {
+        case -1: escal_block<-1>(in, out, n); break;
+        case 0: escal_block<0>(in, out, n); break;
+        default: escal_block<1>(in, out, n); break;
+    }
     return w + 5;
 }
 

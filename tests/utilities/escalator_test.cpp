@@ -1,9 +1,12 @@
 // escalator~ in the in-process host, and its second entry.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#include "frame/host.hpp"
 #include "utilities/support.hpp"
 
 extern "C" void escal_tilde_setup();
@@ -59,6 +62,34 @@ TEST(Escalator, NonFiniteAndHugeInputsAreDefined) {
     };
     Host host;
     for (auto& c : cases) EXPECT_EQ(quantised(c.mode, c.in), c.out) << "argument " << c.mode << " input " << c.in;
+}
+
+// The definition: truncation to a 64-bit integer and the remainder by fmod.
+// The host runs DSP with subnormal floats read as zero.
+float definition(float in, std::int64_t mode) {
+    const double v = std::fpclassify(in) == FP_SUBNORMAL ? 0.0 : in;
+    const auto t = quavelet::truncateTo<std::int64_t>(v);
+    const double phi = std::fmod(v, 1.0);
+    const bool up = mode == 0 ? phi >= 0.5 : (mode == 1 && phi != 0.0);
+    return up ? static_cast<float>(static_cast<double>(t) + 1.0) : static_cast<float>(t);
+}
+
+// Every mode over floats of every exponent, both signs, NaN and the
+// infinities, a block at a time and in both layouts, bit for bit.
+TEST(Escalator, EqualsTheDefinitionForEveryKindOfFloat) {
+    std::vector<float> in;
+    for (std::uint64_t bits = 0; bits < (1ull << 32); bits += 65521) in.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    for (float v : {kNaN, kInf, -kInf, 0.5f, -0.5f, 2.5f, -2.5f, 8388607.5f, -8388607.5f, 9.2233715e18f, 9.223373e18f})
+        in.push_back(v);
+    while (in.size() % 64) in.push_back(0.0f);
+    Host host;
+    for (float mode : {-1.0f, 0.5f, 1.0f}) {
+        const auto y = bothLayouts("escalator~", {mode}, {in, {}}, static_cast<int>(in.size() / 64)).at(0);
+        const std::int64_t m = mode == 0.5f ? 0 : static_cast<std::int64_t>(mode);
+        for (size_t i = 0; i < in.size(); i++)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[i]), std::bit_cast<std::uint32_t>(definition(in[i], m)))
+                << "mode " << m << " input " << in[i];
+    }
 }
 
 TEST(Escalator, FloatAtTheLeftInletSetsTheMode) {
