@@ -1,4 +1,6 @@
 // klutz~: reverses every block of a signal in time.
+#include <algorithm>
+
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -17,17 +19,17 @@ void* klutz_new(t_floatarg) {  // the argument is accepted and ignored
     return x;
 }
 
-// Arguments: object, input, output, block size. Pairs are swapped from both
-// ends inwards, each pair read before it is written, so the input and the
-// output may be one vector.
+// Arguments: object, input, output, block size. When the host hands the
+// same vector for input and output it is reversed in place, pairs swapped
+// from both ends inwards, so no sample is overwritten before it is read.
 t_int* klutz_perform(t_int* w) {
     const t_sample* in = quavelet::arg<t_sample>(w, 2);
     t_sample* out = quavelet::arg<t_sample>(w, 3);
     const int n = quavelet::argCount(w, 4);
-    for (int front = 0, back = n - 1; front <= back; front++, back--) {
-        const t_sample first = in[front], last = in[back];
-        out[front] = last;
-        out[back] = first;
+    if (in == out) {
+        std::reverse(out, out + n);
+    } else {
+        for (int k = 0; k < n; k++) out[k] = in[n - 1 - k];
     }
     return w + 5;
 }
