@@ -21,6 +21,13 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"blotar~",
      {{"bodySize", {1.0f}}, {"jr", {0.5f}}, {"er", {0.5f}}, {"freq", {220.0f}}, {"jd", {440.0f}}, {"ng", {0.05f}},
       {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
+    {"flute~", {{"float", {0.9f}}, {"ng", {0.05f}}, {"vf", {5.0f}}, {"va", {0.04f}}, {"freq", {587.0f}}}},
+    // bowed with vibrato: the neck length moves every sample
+    {"bowed~", {{"float", {2.0f}}, {"va", {0.015f}}, {"vf", {5.5f}}, {"freq", {392.0f}}}},
+    // four modes: a frequency other than the one it was made with starts it
+    {"bowedbar~", {{"float", {1.5f}}, {"freq", {392.0f}}}},
+    {"clarinet~", {{"maxPressure", {0.7f}}, {"float", {-0.3f}}}},
+    {"brass~", {{"vibrGain", {0.01f}}, {"maxPressure", {0.6f}}, {"float", {2.0f}}, {"freq", {196.0f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
