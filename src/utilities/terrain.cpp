@@ -66,6 +66,42 @@ bool terrain_current(t_symbol* name, int* length, t_word** words) {
     return a && garray_getfloatwords(a, length, words) && *words;
 }
 
+// One block over an array of `length` words that holds every frame of the
+// columns read up to sample `i`; returns the sample at which it stopped (the
+// first whose column lacks a last frame, or n). With two frames the frame
+// search always yields frame 0, so it is left out.
+template <bool twoFrames>
+int terrain_block(const t_terrain* x, const t_sample* xin, const t_sample* yin, t_sample* out, int n,
+                  const t_word* table, std::int64_t length) {
+    const std::int64_t size = x->x_size, frames = x->x_frames;
+    const t_float step = x->x_framestep, sizeF = static_cast<t_float>(size);
+    const t_float lastFrame = static_cast<t_float>(frames - 1);
+    // col + (frames - 1) * size >= length for any col >= 0 once size
+    // reaches the length; below it the product cannot overflow.
+    if (size >= length) return 0;
+    const std::int64_t lastOffset = (frames - 1) * size;
+    std::int64_t e = 0;  // the frame index, carried from sample to sample
+    for (int i = 0; i < n; i++) {
+        const t_float xv = xin[i], yv = yin[i];
+        std::int64_t col = quavelet::truncateTo<std::int64_t>(xv * sizeF);
+        if (col < 0) col = 0;
+        if (col >= size) col = size - 1;
+        if (col >= length) col = length - 1;
+        if (col + lastOffset >= length) return i;
+        const t_float y = yv < 0.0f ? 0.0f : (yv > 1.0f ? 1.0f : yv);
+        if constexpr (!twoFrames)
+            for (std::int64_t k = 1; k < frames; k++)
+                if (static_cast<t_float>(k) * step >= y) {
+                    e = k - 1;
+                    break;
+                }
+        const t_float f = y * lastFrame - static_cast<t_float>(e);
+        const t_float lo = table[e * size + col].w_float, hi = table[(e + 1) * size + col].w_float;
+        out[i] = static_cast<t_float>(static_cast<double>(f * hi) + static_cast<double>(lo) * (1.0 - static_cast<double>(f)));
+    }
+    return n;
+}
+
 // Arguments: object, x input, y input, output, block size.
 t_int* terrain_perform(t_int* w) {
     const auto* x = quavelet::arg<t_terrain>(w, 1);
@@ -76,33 +112,9 @@ t_int* terrain_perform(t_int* w) {
     int length = 0;
     t_word* table = nullptr;
     int i = 0;
-    if (x->x_found && terrain_current(x->x_arrayname, &length, &table)) {
-        const std::int64_t size = x->x_size, frames = x->x_frames, a = length;
-        const t_float step = x->x_framestep, sizeF = static_cast<t_float>(size);
-        const t_float lastFrame = static_cast<t_float>(frames - 1);
-        // col + (frames - 1) * size >= length for any col >= 0 once size
-        // reaches the length; below it the product cannot overflow.
-        const bool fits = size < a;
-        std::int64_t e = 0;  // the frame index, carried from sample to sample
-        for (; i < n; i++) {
-            const t_float xv = xin[i], yv = yin[i];
-            std::int64_t col = quavelet::truncateTo<std::int64_t>(xv * sizeF);
-            if (col < 0) col = 0;
-            if (col >= size) col = size - 1;
-            if (col >= a) col = a - 1;
-            if (!fits || col + (frames - 1) * size >= a) break;
-            const t_float y = yv < 0.0f ? 0.0f : (yv > 1.0f ? 1.0f : yv);
-            for (std::int64_t k = 1; k < frames; k++)
-                if (static_cast<t_float>(k) * step >= y) {
-                    e = k - 1;
-                    break;
-                }
-            const t_float f = y * lastFrame - static_cast<t_float>(e);
-            const t_float lo = table[e * size + col].w_float, hi = table[(e + 1) * size + col].w_float;
-            out[i] = static_cast<t_float>(static_cast<double>(f * hi) +
-                                          static_cast<double>(lo) * (1.0 - static_cast<double>(f)));
-        }
-    }
+    if (x->x_found && terrain_current(x->x_arrayname, &length, &table))
+        i = x->x_frames == 2 ? terrain_block<true>(x, xin, yin, out, n, table, length)
+                             : terrain_block<false>(x, xin, yin, out, n, table, length);
     for (; i < n; i++) out[i] = 0.0f;  // no array, or one too short: the rest of the block is silent
     return w + 6;
 }
