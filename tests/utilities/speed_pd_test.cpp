@@ -33,6 +33,9 @@ struct Network {
 
 From s(int k) { return {true, k}; }
 From o(int j, int outlet = 0) { return {false, j, outlet}; }
+// The output of the copy before (the first copy takes source 0): a chain, in
+// which the host may hand a copy's input vector on as its output.
+From previous() { return {false, -1}; }
 
 constexpr int kCopies = 64;
 constexpr double kMs = 5000;  // logical time per network and round
@@ -42,6 +45,9 @@ const std::vector<std::pair<Network, Network>>& pairs() {
     static const std::vector<std::pair<Network, Network>> all = {
         {{"absmax~", {"absmax~"}, {{s(0), 0, 0}, {s(1), 0, 1}}},
          {"abs~ abs~ max~", {"abs~", "abs~", "max~"}, {{s(0), 0, 0}, {s(1), 1, 0}, {o(0), 2, 0}, {o(1), 2, 1}}}},
+        {{"absmax~, chained", {"absmax~"}, {{previous(), 0, 0}, {s(1), 0, 1}}},
+         {"abs~ abs~ max~, chained", {"abs~", "abs~", "max~"},
+          {{previous(), 0, 0}, {s(1), 1, 0}, {o(0), 2, 0}, {o(1), 2, 1}}}},
         {{"absmin~", {"absmin~"}, {{s(0), 0, 0}, {s(1), 0, 1}}},
          {"abs~ abs~ min~", {"abs~", "abs~", "min~"}, {{s(0), 0, 0}, {s(1), 1, 0}, {o(0), 2, 0}, {o(1), 2, 1}}}},
         {{"escalator~ -1", {"escalator~ -1"}, {{s(0), 0, 0}}},
@@ -87,7 +93,9 @@ void subpatch(std::ostringstream& out, int k, const Network& n) {
     out << "#X connect 0 0 1 0;\n";
     for (int c = 0; c < kCopies; c++)
         for (auto& l : n.links) {
-            const int from = l.from.source ? 2 + l.from.index : first + c * per + l.from.index;
+            const int from = l.from.source       ? 2 + l.from.index
+                             : l.from.index < 0 ? (c == 0 ? 2 : first + (c - 1) * per + per - 1)
+                                                : first + c * per + l.from.index;
             out << "#X connect " << from << " " << l.from.outlet << " " << first + c * per + l.to << " " << l.inlet
                 << ";\n";
         }
