@@ -3,7 +3,6 @@
 // raises every non-integer by one above its truncation; for negative inputs
 // the modes are not mirrored (-2.7 gives -2 in modes -1 and 0, -2.3 gives -1
 // in mode 1).
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -45,29 +44,21 @@ void escal_float(t_escal* x, t_floatarg f) { x->x_mode = escal_modeFrom(f); }
 // floats nearest to the 64-bit limits), and phi is 0 (NaN for infinities).
 // Where 1 is added, t is below 2^23 (or at a limit, which 1 does not move),
 // so the sum is exact in single as in double precision.
-// x where pick holds, else y, chosen by bits: the compiler may compute a
-// value that only one side of a choice uses only on that side, and a float
-// operation under a branch keeps a group of samples from vector instructions.
-inline t_float escal_select(bool pick, t_float x, t_float y) {
-    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(pick);
-    return std::bit_cast<t_float>((std::bit_cast<std::uint32_t>(x) & mask) | (std::bit_cast<std::uint32_t>(y) & ~mask));
-}
-
 template <std::int64_t mode>
 inline t_float escal_step(t_float v) {
     constexpr t_float wholeFrom = 8388608.0f, limit = 9223372036854775808.0f;  // 2^23, 2^63
     const bool small = std::fabs(v) < wholeFrom;                               // false for NaN
-    const t_float below = escal_select(small, v, 0.0f);                        // within the 32-bit range
+    const t_float below = quavelet::selectBits(small, v, 0.0f);                        // within the 32-bit range
     const auto truncated = static_cast<t_float>(static_cast<std::int32_t>(below));
-    const t_float whole = escal_select(small, truncated, v);
+    const t_float whole = quavelet::selectBits(small, truncated, v);
     const t_float phi = v - whole;
     // limited to +-2^63 (a NaN stays NaN here), and no zero keeps a sign
-    const t_float limited = escal_select(whole < -limit, -limit, escal_select(whole > limit, limit, whole)) + 0.0f;
-    const t_float t = escal_select(limited == limited, limited, 0.0f);  // NaN truncates to 0
+    const t_float limited = quavelet::selectBits(whole < -limit, -limit, quavelet::selectBits(whole > limit, limit, whole)) + 0.0f;
+    const t_float t = quavelet::selectBits(limited == limited, limited, 0.0f);  // NaN truncates to 0
     bool up = false;
     if constexpr (mode == 0) up = phi >= 0.5f;
     if constexpr (mode == 1) up = phi != 0.0f;
-    return escal_select(up, t + 1.0f, t);
+    return quavelet::selectBits(up, t + 1.0f, t);
 }
 
 // Samples are taken in groups of a fixed size so that the compiler can do a

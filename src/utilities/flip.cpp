@@ -25,13 +25,22 @@ void* sigflip_new(t_floatarg f) {
 
 void sigflip_float(t_sigflip* x, t_floatarg f) { x->x_value = f; }
 
+// Both reflections are computed and one is chosen by bits, so that a group
+// of samples takes no branches.
 inline t_float sigflip_step(t_float a, t_float threshold) {
     const t_float b = std::fabs(threshold);
     const t_float m = std::fabs(a);
-    if (!(m > b)) return a;  // within the threshold, or a NaN
-    if (a >= 0.0f) return (b - a) + b;
-    return static_cast<t_float>((static_cast<double>(m) - static_cast<double>(b)) + (0.0 - static_cast<double>(b)));
+    const t_float above = (b - a) + b;  // a reflected at +b
+    const auto below = static_cast<t_float>((static_cast<double>(m) - static_cast<double>(b)) +
+                                            (0.0 - static_cast<double>(b)));  // at -b
+    const t_float reflected = quavelet::selectBits(a >= 0.0f, above, below);
+    return quavelet::selectBits(m > b, reflected, a);  // within the threshold, or a NaN: the input
 }
+
+// Samples are taken in groups of a fixed size so that the compiler can do a
+// group with vector instructions; each group is read before it is written,
+// so an input may also be the output vector.
+constexpr int kGroup = 8;
 
 // Arguments: input, threshold, output, block size.
 t_int* sigflip2_perform(t_int* w) {
@@ -39,7 +48,13 @@ t_int* sigflip2_perform(t_int* w) {
     const t_sample* threshold = quavelet::arg<t_sample>(w, 2);
     t_sample* out = quavelet::arg<t_sample>(w, 3);
     const int n = quavelet::argCount(w, 4);
-    for (int i = 0; i < n; i++) out[i] = sigflip_step(in[i], threshold[i]);
+    int i = 0;
+    for (; i + kGroup <= n; i += kGroup) {
+        t_sample a[kGroup], t[kGroup];
+        for (int k = 0; k < kGroup; k++) a[k] = in[i + k], t[k] = threshold[i + k];
+        for (int k = 0; k < kGroup; k++) out[i + k] = sigflip_step(a[k], t[k]);
+    }
+    for (; i < n; i++) out[i] = sigflip_step(in[i], threshold[i]);
     return w + 5;
 }
 

@@ -1,7 +1,9 @@
 // flip~ in the in-process host.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "utilities/support.hpp"
@@ -37,6 +39,43 @@ TEST(Flip, ReflectsOnceAtTheThreshold) {
         EXPECT_EQ(y.at(0).at(0), c.out) << c.in << " at " << c.threshold;
     }
     EXPECT_TRUE(std::isnan(bothLayouts("flip~", {}, {constant(nan), constant(1)}, 1).at(0).at(0)));
+}
+
+// The definition, sample by sample, as the host runs it: subnormal floats
+// count as zero in arithmetic and comparisons and come out of it as zero; a
+// sample passed on unchanged keeps its bits.
+float definition(float a, float threshold) {
+    auto daz = [](float v) { return std::fpclassify(v) == FP_SUBNORMAL ? std::copysign(0.0f, v) : v; };
+    const float x = daz(a);
+    const float b = std::fabs(daz(threshold));
+    if (!(std::fabs(x) > b)) return a;
+    if (x >= 0.0f) return daz((b - x) + b);
+    return daz(static_cast<float>((static_cast<double>(std::fabs(x)) - static_cast<double>(b)) +
+                                  (0.0 - static_cast<double>(b))));
+}
+
+// Pairs of floats of every exponent and sign, NaN and the infinities, in both
+// layouts, bit for bit.
+TEST(Flip, EqualsTheDefinitionForEveryKindOfFloat) {
+    std::vector<float> in, threshold;
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 64 * 512; i++) {
+        bits = bits * 1664525u + 1013904223u;
+        in.push_back(std::bit_cast<float>(bits));
+        bits = bits * 1664525u + 1013904223u;
+        // thresholds mostly of ordinary size, so that reflections happen
+        threshold.push_back(i % 4 ? std::ldexp(static_cast<float>(bits >> 8) / 16777216.0f, i % 40 - 20)
+                                  : std::bit_cast<float>(bits));
+    }
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (float a : specials)
+        for (float t : specials) in.push_back(a), threshold.push_back(t);
+    Host host;
+    const auto y = bothLayouts("flip~", {}, {in, threshold}, static_cast<int>(in.size() / 64)).at(0);
+    for (size_t i = 0; i < in.size(); i++)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(y[i]), std::bit_cast<std::uint32_t>(definition(in[i], threshold[i])))
+            << in[i] << " at " << threshold[i];
 }
 
 TEST(Flip, CreationArgumentAndLeftFloatsChangeNothing) {
