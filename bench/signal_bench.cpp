@@ -29,6 +29,10 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"clarinet~", {{"maxPressure", {0.7f}}, {"float", {-0.3f}}}},
     {"brass~", {{"vibrGain", {0.01f}}, {"maxPressure", {0.6f}}, {"float", {2.0f}}, {"freq", {196.0f}}}},
     {"jitter~", {{"range", {0.5f}}}},  // fresh jitter every sample
+    // struck, with vibrato: every part of the voice runs
+    {"agogo~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
+    {"marimba~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
+    {"vibraphone~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
     // 100 voices sounding: 200 ms grains, one started every 1 ms
     {"munger~", {{"maxvoices", {100.0f}}, {"voices", {100.0f}}, {"glen", {200.0f}}, {"float", {1.0f}}}},
     // short cycles at a speed that interpolates
