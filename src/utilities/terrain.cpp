@@ -14,10 +14,13 @@ struct t_terrain {
     t_object x_obj;
     t_float x_in;          // constant of the main inlet while nothing is connected
     t_symbol* x_arrayname;
-    // Whether the last lookup (at dsp or `set`) found an array. The array
-    // itself is looked up again by name at every block: an array that was
-    // deleted or resized since is never read through an old pointer.
-    bool x_found;
+    // The array's samples and length as the last lookup (at dsp or `set`)
+    // found them; none when it found no array. The lookup tells the host the
+    // array is read by DSP, so the host rebuilds the DSP chain (and so looks
+    // again) whenever it resizes, deletes or defines an array: the samples
+    // are never read through a pointer the host has let go.
+    t_word* x_words;
+    int x_length;
     std::int64_t x_size;    // frame length in array positions; at least 1
     std::int64_t x_frames;  // 2 .. 32
     t_float x_framestep;    // 1 / (frames - 1)
@@ -26,8 +29,19 @@ struct t_terrain {
 constexpr std::int64_t kMinFrames = 2, kMaxFrames = 32;
 
 void terrain_lookup(t_terrain* x) {
-    x->x_found = pd_findbyclass(x->x_arrayname, garray_class) != nullptr;
-    if (!x->x_found) pd_error(x, "terrain~: no buffer~ %s (error %d)", x->x_arrayname->s_name, 0);
+    x->x_words = nullptr;
+    x->x_length = 0;
+    auto* a = reinterpret_cast<t_garray*>(pd_findbyclass(x->x_arrayname, garray_class));
+    if (!a) {
+        pd_error(x, "terrain~: no buffer~ %s (error %d)", x->x_arrayname->s_name, 0);
+        return;
+    }
+    int length = 0;
+    t_word* words = nullptr;
+    if (!garray_getfloatwords(a, &length, &words) || !words) return;  // the host has said why
+    garray_usedindsp(a);
+    x->x_words = words;
+    x->x_length = length;
 }
 
 void terrain_set(t_terrain* x, t_symbol* s) {
@@ -50,20 +64,14 @@ void* terrain_new(t_symbol* name, t_floatarg size, t_floatarg frames) {
     quavelet::addSignalInlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
     x->x_arrayname = name;
-    x->x_found = false;  // looked up at the first dsp call or `set`
+    x->x_words = nullptr;  // looked up at the first dsp call or `set`
+    x->x_length = 0;
     x->x_size = 512;
     if (size != 0.0f) terrain_size(x, size);
     x->x_frames = kMinFrames;
     x->x_framestep = 1.0f;
     if (frames != 0.0f) terrain_frames(x, frames);
     return x;
-}
-
-// The array under `name` now, with its length and samples; false if there is
-// none or the host cannot hand out its samples.
-bool terrain_current(t_symbol* name, int* length, t_word** words) {
-    auto* a = reinterpret_cast<t_garray*>(pd_findbyclass(name, garray_class));
-    return a && garray_getfloatwords(a, length, words) && *words;
 }
 
 // One block over an array of `length` words that holds every frame of the
@@ -109,10 +117,10 @@ t_int* terrain_perform(t_int* w) {
     const t_sample* yin = quavelet::arg<t_sample>(w, 3);
     t_sample* out = quavelet::arg<t_sample>(w, 4);
     const int n = quavelet::argCount(w, 5);
-    int length = 0;
-    t_word* table = nullptr;
+    const t_word* table = x->x_words;
+    const int length = x->x_length;
     int i = 0;
-    if (x->x_found && terrain_current(x->x_arrayname, &length, &table))
+    if (table)
         i = x->x_frames == 2 ? terrain_block<true>(x, xin, yin, out, n, table, length)
                              : terrain_block<false>(x, xin, yin, out, n, table, length);
     for (; i < n; i++) out[i] = 0.0f;  // no array, or one too short: the rest of the block is silent

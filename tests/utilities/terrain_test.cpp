@@ -126,8 +126,9 @@ TEST(Terrain, MissingArrayReportsAndIsSilentUntilSet) {
     EXPECT_EQ(host.console().size(), 1u);
 }
 
-// Arrays deleted or resized while DSP runs are found afresh every block;
-// under the sanitizers a read through an old pointer would be reported.
+// Arrays resized, deleted or defined again while DSP runs: the host rebuilds
+// the chain, and the dsp method finds the array afresh; under the sanitizers
+// a read through an old pointer would be reported.
 TEST(Terrain, FollowsResizedAndDeletedArrays) {
     Host host;
     host.makeArray("t", kTerrain);
@@ -142,5 +143,6 @@ TEST(Terrain, FollowsResizedAndDeletedArrays) {
     EXPECT_EQ(o.run1(1), constant(0.0f));
     host.makeArray("t", kTerrain);  // back under the same name
     EXPECT_EQ(o.run1(1), constant(2.0f));
-    EXPECT_TRUE(host.console().empty());  // nothing reported inside the blocks
+    // the rebuild after the deletion reports the array missing, once
+    EXPECT_EQ(host.consoleText(), std::vector<std::string>{"terrain~: no buffer~ t (error 0)"});
 }
