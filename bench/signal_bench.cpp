@@ -21,6 +21,9 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"blotar~",
      {{"bodySize", {1.0f}}, {"jr", {0.5f}}, {"er", {0.5f}}, {"freq", {220.0f}}, {"jd", {440.0f}}, {"ng", {0.05f}},
       {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
+    // shaken once: the work per sample does not depend on the energy left
+    {"cabasa~", {{"shake_max", {1.0f}}}},
+    {"sekere~", {{"shake_max", {1.0f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {
