@@ -24,6 +24,9 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     // shaken once: the work per sample does not depend on the energy left
     {"cabasa~", {{"shake_max", {1.0f}}}},
     {"sekere~", {{"shake_max", {1.0f}}}},
+    {"sleigh~", {{"shake_max", {1.0f}}}},
+    {"bamboo~", {{"shake_max", {1.0f}}}},
+    {"tamb~", {{"shake_max", {1.0f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {

@@ -26,9 +26,7 @@ struct t_cabasa {
 void* cabasa_new() {
     auto* x = reinterpret_cast<t_cabasa*>(pd_new(cabasa_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    quavelet::addFloatInlet(&x->x_obj, "res_freq");
-    quavelet::addFloatInlet(&x->x_obj, "shake_damp");
-    quavelet::addFloatInlet(&x->x_obj, "shake_max");
+    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
     x->x_sr = sys_getsr();
     x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;

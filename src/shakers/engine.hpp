@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "frame/host.hpp"
 #include "units/excitation.hpp"
@@ -162,6 +163,11 @@ inline t_newmethod Shaker_constructor(F f) {
 template <class T>
 inline void Shaker_addFloatMethod(t_class* c, void (*method)(T*, t_float), const char* selector) {
     class_addmethod(c, reinterpret_cast<t_method>(method), gensym(selector), A_FLOAT, A_NULL);
+}
+
+// Float inlets to the right of the main one, left to right.
+inline void Shaker_addFloatInlets(t_object* o, std::initializer_list<const char*> selectors) {
+    for (const char* s : selectors) quavelet::addFloatInlet(o, s);
 }
 
 // Registers the float and bang methods of the left inlet.

@@ -28,9 +28,7 @@ struct t_sekere {
 void* sekere_new(t_floatarg) {
     auto* x = reinterpret_cast<t_sekere*>(pd_new(sekere_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    quavelet::addFloatInlet(&x->x_obj, "res_coeff");
-    quavelet::addFloatInlet(&x->x_obj, "shake_dump");
-    quavelet::addFloatInlet(&x->x_obj, "shake_max");
+    Shaker_addFloatInlets(&x->x_obj, {"res_coeff", "shake_dump", "shake_max"});
     x->x_sr = sys_getsr();
     x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;

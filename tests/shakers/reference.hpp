@@ -119,4 +119,179 @@ struct Beads {
     }
 };
 
+// Controls shared by the shaken stand-alone classes: count, damping, shake.
+struct Shaken {
+    float energy = 0, level = 0, gain, soundDecay, systemDecay;
+    std::int64_t count, countCopy;
+    float damp = 0.9f, dampCopy = 0.9f, max = 0.9f, maxCopy = 0.9f;
+
+    bool deliverShaken(const Event& e) {
+        if (e.selector == "float") count = truncated(e.value);
+        else if (e.selector == "shake_damp" || e.selector == "shake_dump") damp = e.value;
+        else if (e.selector == "shake_max") max = e.value;
+        else return false;
+        return true;
+    }
+    // count (giving n to the gain formula), damping, shake
+    template <class Gain>
+    void countChange(Gain g) {
+        if (static_cast<float>(count) != static_cast<float>(countCopy)) {
+            count = countCopy = atLeastOne(count);
+            gain = g(static_cast<double>(count));
+        }
+    }
+    void dampAndShake() {
+        if (damp != dampCopy) {
+            dampCopy = damp;
+            systemDecay = static_cast<float>(damp * 0.002 + 0.998);
+        }
+        if (max != maxCopy) {
+            maxCopy = max;
+            energy = static_cast<float>(energy + max * 0.1);
+            if (energy > 1.0f) energy = 1.0f;
+        }
+    }
+};
+
+inline float lnGain(double n) { return static_cast<float>(std::log(n) * 30.0 / n); }
+
+struct Sleigh : Shaken {
+    float sr, period;
+    Res b[5];
+    float f[5] = {2500, 5300, 6500, 8300, 9800};
+    float e0 = 0, e1 = 0;
+    explicit Sleigh(float rate) : sr(rate), period(1.0f / rate) {
+        gain = 0.25f, soundDecay = 0.97f, systemDecay = 0.9994f, count = countCopy = 32;
+        for (int k = 0; k < 5; k++) b[k].a1 = coefficient(f[k], sr, -1.98), b[k].a2 = 0.9801f;
+    }
+    void deliver(const Event& e) {
+        if (deliverShaken(e)) return;
+        if (e.selector == "bang") {
+            e0 = e1 = 0;
+            for (auto& r : b) r.y = r.y1 = r.y2 = 0;
+        }
+        const std::string names[5] = {"res_freq", "res_freq1", "res_freq2", "res_freq3", "res_freq4"};
+        for (int k = 0; k < 5; k++)
+            if (e.selector == names[k]) f[k] = e.value;
+    }
+    void control() {
+        countChange(lnGain);
+        dampAndShake();
+    }
+    float sample() {
+        energy = energy * systemDecay;
+        if (count > (draw() >> 5)) {
+            level = gain * energy + level;
+            for (int k = 0; k < 5; k++) {
+                const float n = noise();
+                const float g = f[k] + static_cast<float>((n * f[k]) * (k == 0 ? 0.05 : 0.03));
+                b[k].a1 = static_cast<float>(std::cos(g * 6.283185307 * static_cast<double>(period)) * -1.98);
+            }
+        }
+        const float x = noise() * level;
+        level = soundDecay * level;
+        const float y1 = b[0].step(x), y2 = b[1].step(x), y3 = b[2].step(x), y4 = b[3].step(x * 0.5f),
+                    y5 = b[4].step(static_cast<float>(x * 0.3));
+        const float s = y5 + (y4 + (y3 + (y2 + y1)));
+        const float out = e1 - s;
+        e1 = e0;
+        e0 = s;
+        return out;
+    }
+};
+
+struct Bamboo : Shaken {
+    float sr;
+    Res c[3];
+    float centre = 4000, spread = 0, randomness = 0;
+    explicit Bamboo(float rate) : sr(rate) {
+        gain = 0.8f, soundDecay = 0.95f, systemDecay = 0.99995f, count = countCopy = 5;
+        max = maxCopy = 0;
+        const float f[3] = {2800, 2240, 3360};
+        for (int k = 0; k < 3; k++) c[k].a1 = coefficient(f[k], sr, -1.99), c[k].a2 = 0.990025f;
+    }
+    void deliver(const Event& e) {
+        if (deliverShaken(e)) return;
+        if (e.selector == "bang") {
+            for (auto& r : c) r.y = r.y1 = r.y2 = 0;
+            count = 5, level = 0, gain = 0.8f;
+        }
+        if (e.selector == "res_freq") centre = e.value;
+        if (e.selector == "res_spread") spread = e.value;
+        if (e.selector == "res_random") randomness = e.value;
+    }
+    void control() {
+        countChange(lnGain);
+        dampAndShake();
+    }
+    float sample() {
+        energy = energy * systemDecay;
+        if (count > (draw() >> 3)) {
+            level = gain * energy + level;
+            const double F = centre, S = spread, Q = randomness;
+            float g = static_cast<float>((noise() * randomness + 1.0) * F);
+            c[0].a1 = coefficient(g, sr, -1.99);
+            g = static_cast<float>((noise() * randomness + (1.0 - S)) * F);
+            c[1].a1 = coefficient(g, sr, -1.99);
+            g = static_cast<float>((noise() * (2.0 * Q) + (1.0 + 2.0 * S)) * F);
+            c[2].a1 = coefficient(g, sr, -1.99);
+        }
+        const float x = noise() * level;
+        level = soundDecay * level;
+        const float y1 = c[0].step(x), y2 = c[1].step(x), y3 = c[2].step(x);
+        return y3 + (y2 + y1);
+    }
+};
+
+struct Tamb : Shaken {
+    float sr;
+    Res r[3];
+    float frame = 3000, frameCopy = 3000, jingle[2] = {3000, 3000};
+    float e0 = 0, e1 = 0;
+    explicit Tamb(float rate) : sr(rate) {
+        gain = 0.75f, soundDecay = 0.95f, systemDecay = 0.9985f, count = countCopy = 32;
+        r[0].a1 = coefficient(2300, sr, -1.92), r[0].a2 = 0.9216f;
+        r[1].a1 = coefficient(5600, sr, -1.98), r[1].a2 = 0.9801f;
+        r[2].a1 = coefficient(8100, sr, -1.98), r[2].a2 = 0.9801f;
+    }
+    void deliver(const Event& e) {
+        if (deliverShaken(e)) return;
+        if (e.selector == "bang") {
+            e0 = e1 = 0;
+            for (auto& q : r) q.y = q.y1 = q.y2 = 0;
+        }
+        if (e.selector == "res_freq") frame = e.value;
+        if (e.selector == "res_freq1") jingle[0] = e.value;
+        if (e.selector == "res_freq2") jingle[1] = e.value;
+    }
+    void control() {
+        countChange([](double n) { return static_cast<float>(24.0 / n); });
+        if (frame != frameCopy) {
+            frameCopy = frame;
+            r[0].a1 = coefficient(frame, sr, -1.92);
+        }
+        dampAndShake();
+    }
+    float sample() {
+        energy = energy * systemDecay;
+        if (count > (draw() >> 5)) {
+            level = gain * energy + level;
+            for (int k = 0; k < 2; k++) {
+                const float n = noise();
+                const float g = jingle[k] + static_cast<float>((n * jingle[k]) * 0.05);
+                r[k + 1].a1 = coefficient(g, sr, -1.98);
+            }
+        }
+        const float x = noise() * level;
+        const float x1 = static_cast<float>(x * 0.1), x2 = static_cast<float>(x * 0.8);
+        level = soundDecay * level;
+        const float y1 = r[0].step(x1), y2 = r[1].step(x2), y3 = r[2].step(x);
+        const float s = y3 + (y2 + y1);
+        const float out = e1 - s;
+        e1 = e0;
+        e0 = s;
+        return out;
+    }
+};
+
 }  // namespace shakers_test

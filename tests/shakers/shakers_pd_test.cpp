@@ -45,3 +45,27 @@ TEST(RealHostShakers, Sekere) {
                              {{"float", {200.0f}}, {"res_coeff", {2000.0f}}, {"shake_dump", {0.99f}}, {"shake_max", {1.0f}}}},
                             "sekere: zeroing delay lines"});
 }
+
+TEST(RealHostShakers, Sleigh) {
+    expectEqualToInProcess({"sleigh~",
+                            {{{"shake_max", {0.5f}}, {"bang", {}}},
+                             {{"float", {64.0f}}, {"res_freq", {3000.0f}}, {"res_freq3", {7000.0f}},
+                              {"shake_damp", {0.5f}}, {"shake_max", {1.0f}}}},
+                            "sleigh: zeroing delay lines"});
+}
+
+TEST(RealHostShakers, Bamboo) {
+    expectEqualToInProcess({"bamboo~",
+                            {{{"float", {100.0f}}, {"shake_max", {0.5f}}, {"bang", {}}},
+                             {{"float", {300.0f}}, {"res_freq", {2500.0f}}, {"res_spread", {0.2f}},
+                              {"res_random", {0.1f}}, {"shake_max", {1.0f}}}},
+                            "bamboo: zeroing delay lines"});
+}
+
+TEST(RealHostShakers, Tamb) {
+    expectEqualToInProcess({"tamb~",
+                            {{{"shake_max", {0.5f}}, {"bang", {}}},
+                             {{"float", {64.0f}}, {"res_freq", {1800.0f}}, {"res_freq1", {4000.0f}},
+                              {"res_freq2", {6500.0f}}, {"shake_dump", {0.5f}}, {"shake_max", {1.0f}}}},
+                            "tamb: zeroing delay lines"});
+}
