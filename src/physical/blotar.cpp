@@ -182,6 +182,13 @@ t_int* blotar_perform(t_int* w) {
         const float p = (q + pressure) - jetRefl * t;
         out[i] = DLineL_tick(&string, JetTabl_lookup(t * endRefl + DLineL_tick(&jet, p)));
     }
+    HeaderSnd_recover(&body);
+    DLineL_recover(&string, n);
+    DLineL_recover(&jet, n);
+    DLineL_recover(&comb, n);
+    DCBlock_recover(&dc);
+    OnePole_recover(&loss);
+    OneZero_recover(&smooth);
     *player = body;
     x->x_string = string;
     x->x_jet = jet;

@@ -168,6 +168,12 @@ t_int* mando_perform(t_int* w) {
         const float y2 = DLineA_tick(&s2, OneZero_tick(&f2, in2));
         out[i] = y2 + y1;
     }
+    HeaderSnd_recover(&body);
+    DLineA_recover(&s1, n);
+    DLineA_recover(&s2, n);
+    DLineL_recover(&comb, n);
+    OneZero_recover(&f1);
+    OneZero_recover(&f2);
     *player = body;
     x->x_string1 = s1;
     x->x_string2 = s2;

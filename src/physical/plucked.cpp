@@ -85,8 +85,10 @@ t_int* plucked_perform(t_int* w) {
         x->x_appliedFreq = f;
     }
     DLineA string = x->x_string;
+    std::int64_t written = n;
     if (x->x_pluck) {
         plucked_excite(x, &string);
+        written += x->x_excitationLength;
         x->x_pluck = 0;
     }
     OneZero loopFilter = x->x_loopFilter;
@@ -95,6 +97,9 @@ t_int* plucked_perform(t_int* w) {
         const float v = string.lastOutput * gain;
         out[i] = DLineA_tick(&string, OneZero_tick(&loopFilter, v)) * 3.0f;
     }
+    DLineA_recover(&string, written);
+    OneZero_recover(&loopFilter);
+    OnePole_recover(&x->x_excitation);
     x->x_string = string;
     x->x_loopFilter = loopFilter;
     return w + 4;

@@ -12,6 +12,7 @@
 // plus any excitation or fill of the control part).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -30,12 +31,21 @@ inline bool allFinite(F... v) noexcept {
     return (isFinite(v) && ...);
 }
 
-// Whether all n floats from p on are finite: an integer pass the compiler
-// vectorises, so a block's worth costs next to nothing.
+// Whether all n floats from p on are finite. Adding one to an exponent of
+// all ones carries into the sign bit, which no finite value reaches. Eight
+// lanes of a fixed count let the compiler do this with vector instructions,
+// about one instruction per sample checked.
 inline bool allFiniteSpan(const float* p, std::int64_t n) noexcept {
-    std::uint32_t bad = 0;
-    for (std::int64_t i = 0; i < n; i++) bad |= static_cast<std::uint32_t>((~std::bit_cast<std::uint32_t>(p[i]) & 0x7f800000u) == 0);
-    return bad == 0;
+    constexpr std::uint32_t exponent = 0x7f800000u, carry = 0x00800000u;
+    constexpr int lanes = 8;
+    std::uint32_t acc[lanes] = {};
+    std::int64_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int k = 0; k < lanes; k++) acc[k] |= (std::bit_cast<std::uint32_t>(p[i + k]) & exponent) + carry;
+    std::uint32_t all = 0;
+    for (; i < n; i++) all |= (std::bit_cast<std::uint32_t>(p[i]) & exponent) + carry;
+    for (int k = 0; k < lanes; k++) all |= acc[k];
+    return (all & 0x80000000u) == 0;
 }
 
 // Whether the `count` samples written last into a circular buffer of
@@ -94,24 +104,40 @@ inline void Envelope_recover(Envelope* p) {
 }
 
 // ---------------------------------------------------------------- delay lines
-// `written`: samples written into the line since the last check.
+// `written`: samples written into the line since the last check. The lines
+// are cleared here rather than through their _clear functions, which live
+// out of line: handing a perform routine's local copy of a line to one of
+// them would make the compiler keep that copy in memory throughout the loop.
+namespace quavelet::detail {
+inline void silence(float* buffer, std::int64_t length) { std::fill_n(buffer, length, 0.0f); }
+}  // namespace quavelet::detail
+
 inline void DLineN_recover(DLineN* p, std::int64_t written) {
     if (!p->buffer) return;
     if (!quavelet::isFinite(p->lastOutput) || !quavelet::recentFinite(p->buffer, p->length, p->writeIndex, written))
-        DLineN_clear(p);
+    {
+        quavelet::detail::silence(p->buffer, p->length);
+        p->lastOutput = 0.0f;
+    }
 }
 
 inline void DLineL_recover(DLineL* p, std::int64_t written) {
     if (!p->buffer) return;
     if (!quavelet::isFinite(p->lastOutput) || !quavelet::recentFinite(p->buffer, p->length, p->writeIndex, written))
-        DLineL_clear(p);
+    {
+        quavelet::detail::silence(p->buffer, p->length);
+        p->lastOutput = 0.0f;
+    }
 }
 
 inline void DLineA_recover(DLineA* p, std::int64_t written) {
     if (!p->buffer) return;
     if (!quavelet::allFinite(p->lastIn, p->lastOutput) ||
         !quavelet::recentFinite(p->buffer, p->length, p->writeIndex, written))
-        DLineA_clear(p);
+    {
+        quavelet::detail::silence(p->buffer, p->length);
+        p->lastIn = p->lastOutput = 0.0f;
+    }
 }
 
 // ---------------------------------------------------------------- wave players

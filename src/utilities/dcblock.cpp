@@ -2,6 +2,7 @@
 // y[n] = x[n] - x[n-1] + 0.99 y[n-1], state in single precision, each
 // step's multiply-add in double.
 #include "frame/host.hpp"
+#include "units/recovery.hpp"
 
 namespace {
 
@@ -40,6 +41,7 @@ t_int* dcblock_perform(t_int* w) {
         xm1 = in_i;
         out[i] = ym1;
     }
+    quavelet::settle(xm1, ym1);
     x->x_xm1 = xm1;
     x->x_ym1 = ym1;
     return w + 5;

@@ -5,6 +5,9 @@
 // the host, and memory balances once the objects are freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 
 #include "host/testhost.hpp"
@@ -170,5 +173,101 @@ TEST(Sweep, EveryClassSurvivesRefusedAllocations) {
             EXPECT_EQ(host.liveBytes(), 0);
             for (auto& v : host.violations()) ADD_FAILURE() << c.name << ": " << v;
         }
+    }
+}
+
+// Recovery: a non-finite value at a method or a signal inlet may make an
+// object sound NaN while it is in force, but once an ordinary value is back
+// (and a bang has triggered the class) every sample from the second block
+// on is finite again. Each probe starts from a fresh object that is already
+// sounding, so that the value reaches live state.
+namespace {
+
+const float nonFiniteValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
+constexpr float kOrdinary = 0.5f;
+
+std::vector<float> ordinarySignal(int n) {
+    std::vector<float> v(n);
+    for (int i = 0; i < n; i++) v[i] = 0.25f * std::sin(0.05f * static_cast<float>(i));
+    return v;
+}
+
+struct Probe {
+    std::string what;
+    std::function<void(Object&)> hostile, restore;
+};
+
+// Every way a value reaches the object: each float method (all its float
+// arguments set alike), each inlet's float, each signal inlet's samples.
+std::vector<Probe> probes(const ClassInfo& c, Object& sample, int blockSize) {
+    std::vector<Probe> out;
+    auto floats = [](const MethodInfo& m, float v) {
+        std::vector<Atom> a;
+        for (t_atomtype t : m.args) {
+            if (isFloat(t)) a.push_back(v);
+            if (isSymbol(t)) a.push_back(std::string("x"));
+        }
+        return a;
+    };
+    for (const auto& m : c.methods) {
+        const bool hasFloat = std::any_of(m.args.begin(), m.args.end(), isFloat);
+        if (m.selector == "anything" || m.selector == "list" || !hasFloat) continue;
+        for (float v : nonFiniteValues)
+            out.push_back({m.selector + " " + std::to_string(v),
+                           [=](Object& o) { o.send(m.selector, floats(m, v)); },
+                           [=](Object& o) { o.send(m.selector, floats(m, kOrdinary)); }});
+    }
+    for (int inlet = 0; inlet < sample.inlets(); inlet++)
+        for (float v : nonFiniteValues)
+            out.push_back({"float at inlet " + std::to_string(inlet) + " " + std::to_string(v),
+                           [=](Object& o) { o.sendFloat(v, inlet); },
+                           [=](Object& o) { o.sendFloat(kOrdinary, inlet); }});
+    for (int k = 0; k < sample.signalInlets(); k++)
+        for (float v : nonFiniteValues)
+            out.push_back({"samples at signal inlet " + std::to_string(k) + " " + std::to_string(v),
+                           [=](Object& o) {
+                               auto s = ordinarySignal(blockSize);
+                               s[blockSize / 2] = v;
+                               o.setInput(k, s);
+                           },
+                           [=](Object& o) { o.setInput(k, ordinarySignal(blockSize * 64)); }});
+    return out;
+}
+
+}  // namespace
+
+TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
+    loadEverything();
+    constexpr int kBlock = 64;
+    for (const auto& c : classes()) {
+        if (!c.hasDsp) continue;
+        SCOPED_TRACE(c.name);
+        Host host(44100, kBlock);
+        std::vector<Probe> all;
+        {
+            Object sample(c.name);
+            if (!sample) continue;
+            all = probes(c, sample, kBlock);
+        }
+        for (const auto& p : all) {
+            Object o(c.name);
+            for (int k = 0; k < o.signalInlets(); k++) o.setInput(k, ordinarySignal(kBlock * 64));
+            o.bang();
+            o.run(2);
+            p.hostile(o);
+            o.run(2);
+            p.restore(o);
+            o.bang();
+            const auto out = o.run(4);
+            for (size_t s = 0; s < out.size(); s++)
+                for (size_t i = kBlock; i < out[s].size(); i++)
+                    if (!std::isfinite(out[s][i])) {
+                        ADD_FAILURE() << c.name << ": after " << p.what << ", outlet " << s << " sample " << i
+                                      << " is " << out[s][i];
+                        break;
+                    }
+        }
+        host.clearConsole();
     }
 }
