@@ -27,6 +27,10 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"sleigh~", {{"shake_max", {1.0f}}}},
     {"bamboo~", {{"shake_max", {1.0f}}}},
     {"tamb~", {{"shake_max", {1.0f}}}},
+    // scraping in place for good: the position frozen at 0.5
+    {"guiro~", {{"shake_damp", {0.0f}}, {"shake_max", {0.5f}}}},
+    {"wuter~", {{"float", {200.0f}}}},  // dense drops
+    {"shaker~", {{"float", {100.0f}}, {"shake_max", {1.0f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {

@@ -138,8 +138,11 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, Resonator (&r
     return s - OutputDelay_push(delay, s);
 }
 
-// A scrape whose state is no longer finite comes to rest between scrapes.
-inline void Scrape_recover(Scrape* g) {
-    if (!quavelet::isFinite(g->position)) g->position = 1.0f;
-    quavelet::settle(g->energy, g->ratchet);
+// A scrape whose state or level is no longer finite comes to rest between
+// scrapes, its ratchet at 0: a ratchet driven far out of its range (by a
+// position far below 0) would otherwise overflow the level again.
+inline void Scrape_recover(Scrape* g, float* level) {
+    if (quavelet::allFinite(g->position, g->energy, g->ratchet, *level)) return;
+    g->position = 1.0f;
+    g->energy = g->ratchet = *level = 0.0f;
 }

@@ -294,4 +294,198 @@ struct Tamb : Shaken {
     }
 };
 
+struct Guiro {
+    float sr;
+    float position = 0, speed = 0.00015f, energy = 0.9f, ratchet = 0, level = 0;
+    Res r[2];
+    float e0 = 0, e1 = 0;
+    std::int64_t count = 128, countCopy = 128;
+    float damp = 0.9f, dampCopy = 0.9f, max = 0.9f, maxCopy = 0.9f;
+    float f1 = 2000, f1Copy = 2000, f2 = 3500, f2Copy = 3500;
+    explicit Guiro(float rate) : sr(rate) {
+        r[0].a1 = coefficient(2500, sr, -1.94), r[1].a1 = coefficient(4000, sr, -1.94);
+        r[0].a2 = r[1].a2 = 0.9409f;
+    }
+    void deliver(const Event& e) {
+        if (e.selector == "float") count = truncated(e.value);
+        if (e.selector == "bang") position = 0;
+        if (e.selector == "shake_damp") damp = e.value;
+        if (e.selector == "shake_max") max = e.value;
+        if (e.selector == "res_freq") f1 = e.value;
+        if (e.selector == "res_freq2") f2 = e.value;
+    }
+    void control() {
+        if (static_cast<float>(count) != static_cast<float>(countCopy)) count = countCopy = atLeastOne(count);
+        if (f1 != f1Copy) f1Copy = f1, r[0].a1 = coefficient(f1, sr, -1.94);
+        if (damp != dampCopy) dampCopy = damp, speed = damp;
+        if (max != maxCopy) maxCopy = max, position = max;
+        if (f2 != f2Copy) f2Copy = f2, r[1].a1 = coefficient(f2, sr, -1.94);
+    }
+    float sample() {
+        if (!(position < 1.0f)) return 0;
+        position = position + speed;
+        energy = position;
+        ratchet = static_cast<float>(ratchet - position * 0.002);
+        if (ratchet < 0) ratchet = 1.0f;
+        if (count > (draw() >> 5)) level = static_cast<float>(level + energy * (ratchet * 512.0));
+        const float x = (noise() * ratchet) * level;
+        level = soundDecay() * level;
+        const float s = r[0].y1 + r[1].y1;
+        r[0].step(x);
+        r[1].step(x);
+        const float out = s - e1;
+        e1 = e0;
+        e0 = s;
+        return out;
+    }
+    static float soundDecay() { return 0.95f; }
+};
+
+// wuter~, both channels interleaved (left, right, left, ...).
+struct Wuter {
+    float sr;
+    Res r[3];
+    float level = 0, amp[3] = {0, 0, 0}, freq[3];
+    std::int64_t count = 4, countCopy = 4;
+    float base = 500, spread = 0.25f, randomness = 0.25f;
+    float dump = 0.9f, dumpCopy = 0.9f, max = 0.9f, maxCopy = 0.9f;
+    float e0 = 0, e1 = 0, left = 0.76f, right = 0.76f;
+    float pendingRight = 0;
+    bool haveRight = false;
+    explicit Wuter(float rate) : sr(rate) {
+        const double angles[3] = {3769.9111842, 7539.8223684, 11309.7335526};
+        for (int k = 0; k < 3; k++) {
+            freq[k] = static_cast<float>(angles[k] / sr);
+            r[k].a1 = static_cast<float>(std::cos(static_cast<double>(freq[k])) * -1.997);
+            r[k].a2 = 0.99700224f;
+        }
+    }
+    void deliver(const Event& e) {
+        if (e.selector == "float") count = truncated(e.value);
+        if (e.selector == "bang") {
+            e0 = e1 = 0;
+            for (auto& q : r) q.y = q.y1 = q.y2 = 0;
+        }
+        if (e.selector == "res_freq") base = e.value;
+        if (e.selector == "shake_dump") dump = e.value;
+        if (e.selector == "shake_max") max = e.value;
+    }
+    void control() {
+        if (static_cast<float>(count) != static_cast<float>(countCopy)) {
+            count = countCopy = atLeastOne(count);
+            amp[0] = lnGain(static_cast<double>(count));
+        }
+        if (dump != dumpCopy) dumpCopy = dump, spread = dump;
+        if (max != maxCopy) maxCopy = max, randomness = max;
+    }
+    // one frame: left then right
+    float sample() {
+        if (haveRight) {
+            haveRight = false;
+            return pendingRight;
+        }
+        const int r0 = draw();
+        if (count > (r0 * 32767) / 32768) {
+            level = 1.0f;
+            left = static_cast<float>(static_cast<float>(draw()) * 3.0519e-05);
+            right = 1.0f - left;
+            const int j = (3 * draw()) >> 15;
+            const float n = noise();
+            const double F = base, S = spread, Q = randomness;
+            if (j == 0) freq[0] = static_cast<float>((n * randomness + (1.0 - S)) * F);
+            if (j == 1) freq[1] = static_cast<float>((n * randomness + 1.0) * F);
+            if (j == 2) freq[2] = static_cast<float>((n * (2.0 * Q) + (1.0 + 2.0 * S)) * F);
+            amp[j] = std::fabs(noise());
+        }
+        for (int k = 0; k < 3; k++) {
+            amp[k] = static_cast<float>(amp[k] * 0.9985);
+            if (amp[k] > 0.001) {
+                freq[k] = static_cast<float>(freq[k] * 1.0001);
+                r[k].a1 = coefficient(freq[k], sr, -1.997);
+            }
+        }
+        level = 0.95f * level;
+        const float x = noise() * level;
+        const float y1 = r[0].step(amp[0] * x), y2 = r[1].step(amp[1] * x), y3 = r[2].step(amp[2] * x);
+        const float s = (y3 + (y2 + y1)) * 4.0f;
+        const float d = e1 - s;
+        e1 = e0;
+        e0 = s;
+        pendingRight = d * right;
+        haveRight = true;
+        return left * d;
+    }
+};
+
+struct Shaker {
+    float sr;
+    std::int64_t count = 8, countCopy = -1, threshold = 4096;
+    float freq = 3200, dump = 0.999f, speed = 0.001f, max = 0;
+    float freqCopy = -1, dumpCopy = -1, speedCopy = -1, maxCopy = -1;
+    float energy = 0, level = 0, y1 = 0, y2 = 0, a1, a2 = -0.9216f;
+    float target = 0, value = 0, rate = 0, attack, decay = 0.001f, sustain = 0, state = 0;
+    // the block's working values
+    float wCount = 0, wDump = 0, wMax = 0, factor = 0;
+    explicit Shaker(float rate_) : sr(rate_) {
+        a1 = static_cast<float>(std::cos(20106.1929824 / sr) * static_cast<double>(1.92f));
+        attack = static_cast<float>(22.050001047318801 / sr);
+    }
+    void deliver(const Event& e) {
+        if (e.selector == "float") count = truncated(e.value);
+        if (e.selector == "bang") y1 = y2 = 0;
+        if (e.selector == "res_freq") freq = e.value;
+        if (e.selector == "shake_dump") dump = e.value;
+        if (e.selector == "shake_speed") speed = e.value;
+        if (e.selector == "shake_max") max = e.value;
+    }
+    void control() {
+        wCount = static_cast<float>(count), wDump = dump, wMax = max;
+        const float wSpeed = speed;
+        factor = wCount;
+        if (wCount != static_cast<float>(countCopy)) {
+            const float m = 129.0f - wCount;
+            count = countCopy = static_cast<std::int64_t>(m);
+            threshold = m > 0 ? static_cast<std::int64_t>(32768.0f / m) : 0;
+            factor = m;
+        }
+        if (freq != freqCopy) {
+            freqCopy = freq;
+            a2 = -0.9216f;
+            a1 = static_cast<float>(std::cos(freq * 6.283185307 / sr) * 1.9199999570846558);
+        }
+        if (wDump != dumpCopy) dump = dumpCopy = static_cast<float>(wDump * 0.02 + 0.98);
+        if (wSpeed != speedCopy) {
+            speed = speedCopy = static_cast<float>(wSpeed * 0.002);
+            const float a = std::fabs(wSpeed);
+            attack = static_cast<float>(a * 22050.0 / sr), decay = a, sustain = 0;
+        }
+        if (wMax != maxCopy) {
+            max = maxCopy = wMax + wMax;
+            const float a = std::fabs(wSpeed + static_cast<float>((wMax * 0.5 - 0.5) * 0.0002));
+            attack = static_cast<float>(a * 22050.0 / sr), decay = a, sustain = 0;
+            target = 1.0f, rate = attack, state = 0;
+        }
+    }
+    float sample() {
+        if (state == 0) {
+            value = rate + value;
+            if (value > target) value = target, rate = decay, target = sustain, state = 1;
+        } else if (state == 1) {
+            value = value - decay;
+            if (!(value > sustain)) value = sustain, rate = 0, state = 2;
+        }
+        const float e = value * wMax;
+        if (e > energy) energy = e;
+        energy = energy * wDump;
+        if (draw() < threshold) level = (energy * 0.0005f) * factor + level;
+        const float x = noise() * level;
+        level = level * 0.95f;
+        const float y = (a2 * y2) + ((a1 * y1) + x);
+        const float out = y - y2;
+        y2 = y1;
+        y1 = y;
+        return out;
+    }
+};
+
 }  // namespace shakers_test

@@ -2,6 +2,7 @@
 
 #include "host/testhost.hpp"
 #include "realhost/pdrun.hpp"
+#include "units/random.hpp"
 
 // Each shaker in the real host, sample for sample against the in-process
 // host: two objects of a class, shaken differently, drawing in turn from the
@@ -68,4 +69,53 @@ TEST(RealHostShakers, Tamb) {
                              {{"float", {64.0f}}, {"res_freq", {1800.0f}}, {"res_freq1", {4000.0f}},
                               {"res_freq2", {6500.0f}}, {"shake_dump", {0.5f}}, {"shake_max", {1.0f}}}},
                             "tamb: zeroing delay lines"});
+}
+
+TEST(RealHostShakers, Guiro) {
+    expectEqualToInProcess({"guiro~",
+                            {{{"shake_damp", {0.0004f}}, {"bang", {}}},
+                             {{"float", {300.0f}}, {"res_freq", {1500.0f}}, {"res_freq2", {2200.0f}},
+                              {"shake_max", {0.3f}}}},
+                            "guiro: scraping"});
+}
+
+TEST(RealHostShakers, Shaker) {
+    expectEqualToInProcess({"shaker~",
+                            {{{"shake_max", {0.5f}}, {"bang", {}}},
+                             {{"float", {100.0f}}, {"res_freq", {1500.0f}}, {"shake_speed", {0.2f}},
+                              {"shake_dump", {0.9999f}}, {"shake_max", {0.9f}}}},
+                            "shaker: zeroing delay lines"});
+}
+
+// wuter~ has two outlets: one object, both channels.
+TEST(RealHostShakers, Wuter) {
+    const std::vector<testhost::Message> messages = {
+        {"float", {300.0f}}, {"res_freq", {700.0f}}, {"shake_dump", {0.3f}}, {"shake_max", {0.2f}}, {"bang", {}}};
+    realhost::Patch p;
+    const int lb = p.obj("loadbang");
+    const int box = p.msg(realhost::messageBoxText(messages));
+    const int o = p.obj("wuter~");
+    p.connect(lb, 0, box, 0);
+    p.connect(box, 0, o, 0);
+    const int n = 8192;
+    const std::string wav = realhost::workDir("shakers-wuter-out") + "/out.wav";
+    p.capture({{o, 0}, {o, 1}}, n, wav);
+    const auto r = realhost::run(p, "shakers-wuter");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(realhost::notCreated(r.console).empty());
+    EXPECT_TRUE(realhost::contains(r.console, "wuter: zeroing delay lines"));
+    const auto real = realhost::readWav(wav);
+    ASSERT_EQ(real.size(), 2u);
+
+    testhost::Host host(44100, 64);
+    testhost::Object w("wuter~");
+    for (auto& m : messages) w.send(m.selector, m.args);
+    Random_seed(1);  // where the source of a freshly loaded library stands
+    const auto ours = w.run(n / 64);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(real[k], realhost::asCaptured(ours[k])) << "outlet " << k;
+        int sounding = 0;
+        for (float v : ours[k]) sounding += v != 0.0f;
+        EXPECT_GT(sounding, 1000) << "outlet " << k;
+    }
 }
