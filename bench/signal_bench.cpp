@@ -31,6 +31,7 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"guiro~", {{"shake_damp", {0.0f}}, {"shake_max", {0.5f}}}},
     {"wuter~", {{"float", {200.0f}}}},  // dense drops
     {"shaker~", {{"float", {100.0f}}, {"shake_max", {1.0f}}}},
+    {"metashake~", {{"shake_max", {1.0f}}}},  // sleigh bells: five retunings per collision
 };
 
 void perSample(benchmark::State& state, const std::string& name) {

@@ -4,6 +4,8 @@
 // applies its own scale. Models take the caller's locals.
 #pragma once
 
+#include <span>
+
 #include "shakers/engine.hpp"
 
 // ---------------------------------------------------------------- beads
@@ -25,7 +27,7 @@ inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* befo
 // collision (bell 1 by up to 5 %, the others by up to 3 %), the angle formed
 // with the sample period. Returns s[n-2] - s[n] of the bells' sum.
 template <class Count>
-inline float SleighBells_tick(Particles* p, Resonator (&bells)[5], const float (&base)[5], float samplePeriod,
+inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
                               Count count, OutputDelay* delay) {
     constexpr double spread[5] = {0.05, 0.03, 0.03, 0.03, 0.03};
     Particles_decay(p);
@@ -55,7 +57,7 @@ inline float SleighBells_tick(Particles* p, Resonator (&bells)[5], const float (
 // by 3 bits) with spread s and randomness q: chime 1 at (1 + qN) f, chime 2
 // at (1 - s + qN) f, chime 3 at (1 + 2s + 2qN) f. Returns their sum.
 template <class Count>
-inline float BambooChimes_tick(Particles* p, Resonator (&chimes)[3], float centre, float spread, float randomness,
+inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, float centre, float spread, float randomness,
                                float sampleRate, Count count) {
     Particles_decay(p);
     if (Shaker_collides(count, Shaker_draw() >> 3)) {
@@ -85,7 +87,7 @@ inline float BambooChimes_tick(Particles* p, Resonator (&chimes)[3], float centr
 // gives a jingle's new centre from a noise sample and its base frequency.
 // Returns s[n-2] - s[n] of the sum.
 template <class Count, class Wander>
-inline float Tambourine_tick(Particles* p, Resonator (&r)[3], float jingle2, float jingle3, float sampleRate,
+inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jingle2, float jingle3, float sampleRate,
                              Count count, Wander wander, OutputDelay* delay) {
     Particles_decay(p);
     if (Shaker_collides(count, Shaker_draw() >> 5)) {
@@ -119,7 +121,7 @@ struct Scrape {
 // One sample: 0 with nothing changed between scrapes; else returns
 // s[n] - s[n-2] where s is the sum of the two resonators' previous outputs.
 template <class Count>
-inline float Guiro_tick(Scrape* g, float* level, float soundDecay, Resonator (&r)[2], Count count,
+inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Resonator, 2> r, Count count,
                         OutputDelay* delay) {
     if (!(g->position < 1.0f)) return 0.0f;
     g->position = g->position + g->speed;

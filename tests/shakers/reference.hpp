@@ -247,6 +247,7 @@ struct Tamb : Shaken {
     float sr;
     Res r[3];
     float frame = 3000, frameCopy = 3000, jingle[2] = {3000, 3000};
+    float metaRandomness = -1;  // the meta-shaker's jingles: (N f) q + f
     float e0 = 0, e1 = 0;
     explicit Tamb(float rate) : sr(rate) {
         gain = 0.75f, soundDecay = 0.95f, systemDecay = 0.9985f, count = countCopy = 32;
@@ -278,7 +279,8 @@ struct Tamb : Shaken {
             level = gain * energy + level;
             for (int k = 0; k < 2; k++) {
                 const float n = noise();
-                const float g = jingle[k] + static_cast<float>((n * jingle[k]) * 0.05);
+                const float g = metaRandomness >= 0 ? (n * jingle[k]) * metaRandomness + jingle[k]
+                                                    : jingle[k] + static_cast<float>((n * jingle[k]) * 0.05);
                 r[k + 1].a1 = coefficient(g, sr, -1.98);
             }
         }
@@ -297,6 +299,7 @@ struct Tamb : Shaken {
 struct Guiro {
     float sr;
     float position = 0, speed = 0.00015f, energy = 0.9f, ratchet = 0, level = 0;
+    float ratchetStep = 0;  // the meta-shaker's guiro: 0.0005
     Res r[2];
     float e0 = 0, e1 = 0;
     std::int64_t count = 128, countCopy = 128;
@@ -325,7 +328,7 @@ struct Guiro {
         if (!(position < 1.0f)) return 0;
         position = position + speed;
         energy = position;
-        ratchet = static_cast<float>(ratchet - position * 0.002);
+        ratchet = static_cast<float>(ratchet - (position * 0.002 + ratchetStep));
         if (ratchet < 0) ratchet = 1.0f;
         if (count > (draw() >> 5)) level = static_cast<float>(level + energy * (ratchet * 512.0));
         const float x = (noise() * ratchet) * level;

@@ -119,3 +119,17 @@ TEST(RealHostShakers, Wuter) {
         EXPECT_GT(sounding, 1000) << "outlet " << k;
     }
 }
+
+// One meta-shaker per instrument.
+TEST(RealHostShakers, Metashake) {
+    expectEqualToInProcess({"metashake~",
+                            {{{"shake_max", {0.5f}}, {"bang", {}}},
+                             {{"bamboo", {}}, {"float", {200.0f}}, {"res_spread", {0.2f}}, {"res_random", {0.1f}},
+                              {"shake_max", {0.5f}}},
+                             {{"guiro", {}}, {"scrapeVel", {0.0004f}}, {"res_freq1", {3000.0f}}},
+                             {{"tambourine", {}}, {"res_random", {0.1f}}, {"shake_max", {0.5f}}},
+                             {{"sekere", {}}, {"shake_max", {0.5f}}},
+                             {{"cabasa", {}}, {"shake_damp", {0.5f}}, {"shake_max", {0.5f}}},
+                             {{"maraca", {}}, {"power", {0.0f, 1.0f}}, {"shake_max", {0.5f}}}},
+                            "metashake: zeroing delay lines"});
+}
