@@ -85,19 +85,40 @@ void metashake_clear(t_metashake* x) {
 
 void metashake_bang(t_metashake* x) { metashake_clear(x); }
 
-// One resonator of a preset, tuned with the stored rate.
-void metashake_tune(t_metashake* x, int k, float f, double minusTwoR, float a2) {
-    x->x_res[k].a1 = Resonator_coefficient(f, x->x_sr, minusTwoR);
-    x->x_res[k].a2 = a2;
+// An instrument's preset: count (its copy too, so the preset gain holds
+// until the count changes), gain, decays and the resonators it tunes.
+struct Tuning {
+    float f;
+    double minusTwoR;
+    float a2;
+};
+struct Preset {
+    Instrument instrument;
+    float count, gain, soundDecay, systemDecay;
+    int resonators;
+    Tuning tunings[3];
+};
+constexpr Preset kPresets[] = {
+    {kBamboo, 5.0f, 0.8f, 0.95f, 0.99995f, 3,
+     {{2800.0f, -1.99, 0.990025f}, {2240.0f, -1.99, 0.990025f}, {3360.0f, -1.99, 0.990025f}}},
+    {kTambourine, 32.0f, 0.75f, 0.95f, 0.9985f, 3,
+     {{2300.0f, -1.92, 0.9216f}, {5600.0f, -1.98, 0.9801f}, {8100.0f, -1.98, 0.9801f}}},
+    {kSekere, 64.0f, 1.875f, 0.96f, 0.999f, 1, {{5500.0f, -1.2, 0.36f}}},
+    {kCabasa, 512.0f, 1.0546875f, 0.95f, 0.997f, 1, {{3000.0f, -1.4, 0.49f}}},
+    {kMaraca, 25.0f, 3.715085f, 0.95f, 0.999f, 1, {{3200.0f, -1.92, 0.9216f}}},
+};
+
+void metashake_tune(t_metashake* x, int k, const Tuning& t) {
+    x->x_res[k].a1 = Resonator_coefficient(t.f, x->x_sr, t.minusTwoR);
+    x->x_res[k].a2 = t.a2;
 }
 
-// A preset's count (its copy too, so the preset gain holds until the count
-// changes), gain and decays.
-void metashake_load(t_metashake* x, float count, float gain, float soundDecay, float systemDecay) {
-    x->x_count = x->x_countCopy = count;
-    x->x_shake.gain = gain;
-    x->x_shake.soundDecay = soundDecay;
-    x->x_shake.systemDecay = systemDecay;
+void metashake_load(t_metashake* x, const Preset& p) {
+    x->x_count = x->x_countCopy = p.count;
+    x->x_shake.gain = p.gain;
+    x->x_shake.soundDecay = p.soundDecay;
+    x->x_shake.systemDecay = p.systemDecay;
+    for (int k = 0; k < p.resonators; k++) metashake_tune(x, k, p.tunings[k]);
 }
 
 void metashake_switch(t_metashake* x, Instrument instrument, const char* text) {
@@ -109,47 +130,21 @@ void metashake_switch(t_metashake* x, Instrument instrument, const char* text) {
         x->x_shake.level = 0.0f;
     }
     x->x_instrument = instrument;
-    switch (instrument) {
-        case kSleigh:
-            metashake_load(x, 32.0f, 3.2491274f, 0.97f, 0.9994f);
-            for (auto& r : x->x_res) r.a2 = 0.9801f;
-            break;
-        case kBamboo:
-            metashake_load(x, 5.0f, 0.8f, 0.95f, 0.99995f);
-            metashake_tune(x, 0, 2800.0f, -1.99, 0.990025f);
-            metashake_tune(x, 1, 2240.0f, -1.99, 0.990025f);
-            metashake_tune(x, 2, 3360.0f, -1.99, 0.990025f);
-            break;
-        case kGuiro:  // gain and system decay unchanged; a scrape starts at once
-            x->x_count = x->x_countCopy = 128.0f;
-            x->x_shake.soundDecay = 0.95f;
-            metashake_tune(x, 0, 2500.0f, -1.94, 0.9409f);
-            metashake_tune(x, 1, 4000.0f, -1.94, 0.9409f);
-            x->x_scrapeVel = 0.00015f;
-            x->x_scrape.ratchet = 0.0f;
-            x->x_scrape.position = 0.0f;
-            break;
-        case kTambourine:
-            metashake_load(x, 32.0f, 0.75f, 0.95f, 0.9985f);
-            metashake_tune(x, 0, 2300.0f, -1.92, 0.9216f);
-            metashake_tune(x, 1, 5600.0f, -1.98, 0.9801f);
-            metashake_tune(x, 2, 8100.0f, -1.98, 0.9801f);
-            break;
-        case kSekere:
-            metashake_load(x, 64.0f, 1.875f, 0.96f, 0.999f);
-            metashake_tune(x, 0, 5500.0f, -1.2, 0.36f);
-            break;
-        case kCabasa:
-            metashake_load(x, 512.0f, 1.0546875f, 0.95f, 0.997f);
-            metashake_tune(x, 0, 3000.0f, -1.4, 0.49f);
-            break;
-        case kMaraca:
-            metashake_load(x, 25.0f, 3.715085f, 0.95f, 0.999f);
-            metashake_tune(x, 0, 3200.0f, -1.92, 0.9216f);
-            break;
-        case kOff:
-            break;
+    if (instrument == kSleigh) {  // the bells keep their tuning
+        x->x_count = x->x_countCopy = 32.0f;
+        x->x_shake = {x->x_shake.energy, x->x_shake.level, 3.2491274f, 0.97f, 0.9994f};
+        for (auto& r : x->x_res) r.a2 = 0.9801f;
+    } else if (instrument == kGuiro) {  // gain and system decay unchanged; a scrape starts at once
+        x->x_count = x->x_countCopy = 128.0f;
+        x->x_shake.soundDecay = 0.95f;
+        metashake_tune(x, 0, {2500.0f, -1.94, 0.9409f});
+        metashake_tune(x, 1, {4000.0f, -1.94, 0.9409f});
+        x->x_scrapeVel = 0.00015f;
+        x->x_scrape.ratchet = 0.0f;
+        x->x_scrape.position = 0.0f;
     }
+    for (const auto& p : kPresets)
+        if (p.instrument == instrument) metashake_load(x, p);
 }
 
 void metashake_setsleigh(t_metashake* x) { metashake_switch(x, kSleigh, "metashaker: sleigh bells"); }

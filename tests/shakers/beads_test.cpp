@@ -5,6 +5,7 @@
 using namespace testhost;
 using shakers_test::Beads;
 using shakers_test::Event;
+using shakers_test::silent;
 
 namespace {
 
@@ -19,12 +20,6 @@ std::vector<float> reference(const Kind& k, const std::vector<Event>& events, in
     Beads m(k.sekere, sr);
     Random_seed(0);
     return shakers_test::playModel(m, events, blocks);
-}
-
-bool silent(const std::vector<float>& y) {
-    for (float v : y)
-        if (v != 0.0f) return false;
-    return true;
 }
 
 }  // namespace

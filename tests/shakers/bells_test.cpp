@@ -7,6 +7,7 @@
 
 using namespace testhost;
 using shakers_test::Event;
+using shakers_test::silent;
 
 // sleigh~, bamboo~ and tamb~: several resonators, retuned at collisions.
 namespace {
@@ -19,9 +20,7 @@ struct Kind {
 
 template <class Model>
 std::vector<float> play(const std::vector<Event>& events, int blocks) {
-    Model m(44100);
-    Random_seed(0);
-    return shakers_test::playModel(m, events, blocks);
+    return shakers_test::playReference<Model>(events, blocks);
 }
 
 const Kind kinds[] = {
@@ -29,12 +28,6 @@ const Kind kinds[] = {
     {"bamboo~", "bamboo: zeroing delay lines", "shake_damp", 6, 1, play<shakers_test::Bamboo>},
     {"tamb~", "tamb: zeroing delay lines", "shake_dump", 6, 0, play<shakers_test::Tamb>},
 };
-
-bool silent(const std::vector<float>& y) {
-    for (float v : y)
-        if (v != 0.0f) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -111,6 +104,6 @@ TEST(Bells, BambooBangRestoresFiveChimes) {
     Host host;
     const std::vector<Event> events = {{0, "float", 3000.0f}, {0, "shake_max", 0.9f}, {4, "bang"}};
     const auto got = physical_test::playObject("bamboo~", events, 80);
-    EXPECT_EQ(got, play<shakers_test::Bamboo>(events, 80));
+    EXPECT_EQ(got, shakers_test::playReference<shakers_test::Bamboo>(events, 80));
     EXPECT_FALSE(silent(std::vector<float>(got.begin() + 64 * 10, got.end())));
 }

@@ -6,17 +6,12 @@
 
 using namespace testhost;
 using shakers_test::Event;
+using shakers_test::silent;
 
 // metashake~ runs the models of the stand-alone shakers with its own
 // presets and scales: each instrument is compared exactly with its
 // stand-alone class, or with the description where the two differ.
 namespace {
-
-bool silent(const std::vector<float>& y, size_t from = 0) {
-    for (size_t i = from; i < y.size(); i++)
-        if (y[i] != 0.0f) return false;
-    return true;
-}
 
 std::vector<float> scaled(std::vector<float> y, const std::function<float(float)>& scale) {
     for (float& v : y) v = scale(v);

@@ -4,25 +4,13 @@
 
 using namespace testhost;
 using shakers_test::Event;
+using shakers_test::silent;
 
 // guiro~, wuter~ and shaker~: the scrape, the water drops and the enveloped
 // shaker, each exact against its description.
 namespace {
 
 using Cases = std::vector<std::pair<std::string, std::vector<Event>>>;
-
-bool silent(const std::vector<float>& y, size_t from = 0) {
-    for (size_t i = from; i < y.size(); i++)
-        if (y[i] != 0.0f) return false;
-    return true;
-}
-
-template <class Model>
-std::vector<float> reference(const std::vector<Event>& events, int blocks, int perBlock = 64) {
-    Model m(44100);
-    Random_seed(0);
-    return shakers_test::playModel(m, events, blocks, perBlock);
-}
 
 // Both outlets of a wuter~ over `blocks` blocks, interleaved.
 std::vector<float> playStereo(const std::vector<Event>& events, int blocks) {
@@ -70,7 +58,7 @@ TEST(Guiro, ExactAgainstTheDescription) {
     for (const auto& [what, events] : cases) {
         Host host;
         const auto got = physical_test::playObject("guiro~", events, 140);
-        EXPECT_EQ(got, reference<shakers_test::Guiro>(events, 140)) << what;
+        EXPECT_EQ(got, shakers_test::playReference<shakers_test::Guiro>(events, 140)) << what;
         EXPECT_FALSE(silent(got)) << what;
     }
     Host host;
@@ -91,7 +79,7 @@ TEST(Guiro, KeepsTheCreationRate) {
         const auto y = o.run1(1);
         got.insert(got.end(), y.begin(), y.end());
     }
-    EXPECT_EQ(got, reference<shakers_test::Guiro>({{10, "res_freq", 1800.0f}}, 40));
+    EXPECT_EQ(got, shakers_test::playReference<shakers_test::Guiro>({{10, "res_freq", 1800.0f}}, 40));
 }
 
 TEST(Wuter, ShapeAndExactAgainstTheDescription) {
@@ -115,7 +103,7 @@ TEST(Wuter, ShapeAndExactAgainstTheDescription) {
     for (const auto& [what, events] : cases) {
         Host host;
         const auto got = playStereo(events, 60);
-        EXPECT_EQ(got, reference<shakers_test::Wuter>(events, 60, 128)) << what;
+        EXPECT_EQ(got, shakers_test::playReference<shakers_test::Wuter>(events, 60, 128)) << what;
         EXPECT_FALSE(silent(got)) << what;
     }
 }
@@ -135,7 +123,7 @@ TEST(Shaker, ExactAgainstTheDescription) {
     for (const auto& [what, events] : cases) {
         Host host;
         const auto got = physical_test::playObject("shaker~", events, 80);
-        EXPECT_EQ(got, reference<shakers_test::Shaker>(events, 80)) << what;
+        EXPECT_EQ(got, shakers_test::playReference<shakers_test::Shaker>(events, 80)) << what;
         EXPECT_FALSE(silent(got)) << what;
     }
 }
