@@ -11,8 +11,15 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 dir="$prefix/lib/pd-externals/quavelet"
 test -f "$dir/quavelet.pd_linux"
 status=0
+test -f "$dir/quavelet-meta.pd"
+test -f "$dir/Quavelet-help.pd"
 for patch in "$dir"/*.pd; do
   out=$(cd / && timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -open "$patch" -send "pd quit" 2>&1)
+  if grep -q "error: " <<<"$out"; then
+    echo "$(basename "$patch"): errors on opening"; status=1
+  fi
+  # the meta patch only describes the library: it loads nothing
+  [ "$(basename "$patch")" = quavelet-meta.pd ] && continue
   if ! grep -q '^Quavelet: version: 0.09$' <<<"$out"; then
     echo "$(basename "$patch"): the library did not load"; status=1
   fi

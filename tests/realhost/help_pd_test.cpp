@@ -1,10 +1,15 @@
 // Every help patch opens in the real host with every object created, and
-// every class the library registers has one.
+// every class the library registers has one, with a reference subpatch in
+// the host's layout that names each of its inlets and outlets. The library
+// overview and the README list every registered class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "host/testhost.hpp"
 #include "realhost/pdrun.hpp"
@@ -13,6 +18,147 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path helpDir() { return fs::path(QUAVELET_SOURCE_DIR) / "help"; }
+
+std::string helpFile(const testhost::ClassInfo& c) {
+    return c.helpSymbol.empty() ? c.name + "-help.pd" : c.helpSymbol;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The statements of a patch file, without their final ';' (a statement may
+// span lines; an escaped "\;" does not end one).
+std::vector<std::string> statements(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == ';' && (i == 0 || text[i - 1] != '\\') && (i + 1 == text.size() || text[i + 1] == '\n')) {
+            out.push_back(cur);
+            cur.clear();
+            i++;
+            continue;
+        }
+        cur += text[i] == '\n' ? ' ' : text[i];
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    return w;
+}
+
+// The boxes of the [pd reference] subpatch (its own, not those of canvases
+// inside it); none when there is no such subpatch.
+struct Reference {
+    bool found = false;
+    struct Bar {
+        int y;
+        std::string label;
+    };
+    std::vector<Bar> bars;      // cnv objects, by y
+    std::vector<int> textRows;  // y of each comment
+};
+
+Reference readReference(const std::string& text) {
+    Reference ref;
+    int depth = 0, refDepth = -1;
+    for (auto& s : statements(text)) {
+        auto w = words(s);
+        if (w.size() < 2) continue;
+        if (w[0] == "#N" && w[1] == "canvas") {
+            depth++;
+            if (refDepth < 0 && w.size() >= 8 && w[6] == "reference") refDepth = depth;
+            continue;
+        }
+        if (w[0] == "#X" && w[1] == "restore") {
+            if (depth == refDepth && w.size() >= 6 && w[4] == "pd" && w[5] == "reference") {
+                ref.found = true;
+                refDepth = -2;  // only the first one
+            }
+            depth--;
+            continue;
+        }
+        if (depth != refDepth || w.size() < 4) continue;
+        const int y = std::atoi(w[3].c_str());
+        if (w[1] == "obj" && w.size() >= 11 && w[4] == "cnv") ref.bars.push_back({y, w[10]});
+        if (w[1] == "text") ref.textRows.push_back(y);
+    }
+    std::stable_sort(ref.bars.begin(), ref.bars.end(), [](auto& a, auto& b) { return a.y < b.y; });
+    return ref;
+}
+
+std::string ordinal(int n) {
+    const int tens = n % 100, ones = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix + ":";
+}
+
+bool isOrdinal(const std::string& label) { return std::regex_match(label, std::regex("[0-9]+(st|nd|rd|th):")); }
+
+// The ordinal bars under the section bar labelled `section` (up to the next
+// bar that is not an ordinal), each with whether a comment follows it
+// before the next bar. Empty and `present` false when there is no such
+// section.
+struct Section {
+    bool present = false;
+    std::vector<std::string> ordinals;
+    std::vector<bool> described;
+};
+
+Section section(const Reference& ref, const std::string& label) {
+    Section out;
+    const auto& bars = ref.bars;
+    for (size_t i = 0; i < bars.size(); i++) {
+        if (bars[i].label != label) continue;
+        out.present = true;
+        for (size_t j = i + 1; j < bars.size() && isOrdinal(bars[j].label); j++) {
+            out.ordinals.push_back(bars[j].label);
+            const int from = bars[j].y, to = j + 1 < bars.size() ? bars[j + 1].y : 1 << 30;
+            out.described.push_back(std::any_of(ref.textRows.begin(), ref.textRows.end(),
+                                                [&](int y) { return y > from && y < to; }));
+        }
+        break;
+    }
+    return out;
+}
+
+// Checks one section of inlets or outlets against the count the class has.
+void expectSection(const Reference& ref, const std::string& singular, const std::string& plural, int count,
+                   const std::string& where) {
+    const std::string label = count == 1 ? singular : plural;
+    const Section s = section(ref, label);
+    ASSERT_TRUE(s.present) << where << ": no \"" << label << "\" bar (the class has " << count << ")";
+    std::vector<std::string> expected;
+    for (int k = 1; k <= count; k++) expected.push_back(ordinal(k));
+    EXPECT_EQ(s.ordinals, expected) << where << ": one ordinal bar per " << label;
+    for (size_t k = 0; k < s.described.size(); k++)
+        EXPECT_TRUE(s.described[k]) << where << ": " << label << " " << s.ordinals[k] << " has no text under it";
+}
+
+// Creation arguments of the first box of `name` in a patch (for classes that
+// need some to be created).
+std::vector<testhost::Atom> exampleArgs(const std::string& text, const std::string& name) {
+    for (auto& s : statements(text)) {
+        auto w = words(s);
+        if (w.size() < 5 || w[0] != "#X" || w[1] != "obj" || w[4] != name) continue;
+        std::vector<testhost::Atom> args;
+        for (size_t k = 5; k < w.size() && w[k] != ","; k++) {
+            char* end = nullptr;
+            const float f = std::strtof(w[k].c_str(), &end);
+            if (end && *end == 0) args.emplace_back(f);
+            else args.emplace_back(w[k]);
+        }
+        return args;
+    }
+    return {};
+}
 }  // namespace
 
 TEST(HelpPatches, EveryObjectCreates) {
@@ -36,7 +182,7 @@ TEST(HelpPatches, ShowEveryMethodAsAMessage) {
     testhost::loadLibrary();
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;
-        const std::string file = c.helpSymbol.empty() ? c.name + "-help.pd" : c.helpSymbol;
+        const std::string file = helpFile(c);
         std::ifstream in(helpDir() / file);
         if (!in) continue;  // reported by EveryClassHasOne
         std::vector<std::string> boxes;
@@ -58,7 +204,106 @@ TEST(HelpPatches, EveryClassHasOne) {
     testhost::loadLibrary();
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;  // the placeholder has no help
-        const std::string file = c.helpSymbol.empty() ? c.name + "-help.pd" : c.helpSymbol;
+        const std::string file = helpFile(c);
         EXPECT_TRUE(fs::exists(helpDir() / file)) << c.name << " has no help patch " << file;
+    }
+}
+
+// The [pd reference] subpatch names every inlet and outlet of the class, in
+// the host's layout: an "INLETS:"/"INLET:" and an "OUTLETS:"/"OUTLET:" bar,
+// under each one ordinal bar ("1st:", "2nd:", ...) per inlet or outlet, in
+// order of their height, each with its description.
+TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
+    testhost::loadLibrary();
+    for (auto& c : testhost::classes()) {
+        if (c.name == "Quavelet") continue;
+        const std::string file = helpFile(c);
+        if (!fs::exists(helpDir() / file)) continue;  // reported by EveryClassHasOne
+        const std::string text = readFile(helpDir() / file);
+        const Reference ref = readReference(text);
+        EXPECT_TRUE(ref.found) << file << " has no [pd reference] subpatch";
+        if (!ref.found) continue;
+        testhost::Host host;
+        auto object = std::make_unique<testhost::Object>(c.name);
+        if (!object->valid()) object = std::make_unique<testhost::Object>(c.name, exampleArgs(text, c.name));
+        ASSERT_TRUE(object->valid()) << c.name << " does not create, with no arguments or those of its help patch";
+        expectSection(ref, "INLET:", "INLETS:", object->inlets(), file);
+        expectSection(ref, "OUTLET:", "OUTLETS:", object->outlets(), file);
+        host.clearConsole();
+    }
+}
+
+// The checks above read the layout as it should be read: a patch that
+// misses an inlet, misorders the bars or gives a lone outlet a plural
+// section fails them.
+TEST(HelpPatches, ReferenceReaderSeesWhatIsWrong) {
+    auto patch = [](const std::string& bars) {
+        return "#N canvas 0 0 600 400 12;\n#N canvas 0 0 500 300 reference 0;\n" + bars +
+               "#X restore 400 14 pd reference;\n";
+    };
+    const std::string good = patch(
+        "#X obj 10 50 cnv 5 450 5 empty empty INLETS: 8 18 0 13 #202020 #000000 0;\n"
+        "#X obj 10 70 cnv 1 450 1 empty empty 1st: 8 12 0 13 #7c7c7c #000000 0;\n"
+        "#X text 100 75 signal - input;\n"
+        "#X obj 10 100 cnv 1 450 1 empty empty 2nd: 8 12 0 13 #7c7c7c #000000 0;\n"
+        "#X text 100 105 float - gain;\n"
+        "#X obj 10 130 cnv 2 450 2 empty empty OUTLET: 8 12 0 13 #202020 #000000 0;\n"
+        "#X obj 10 150 cnv 1 450 1 empty empty 1st: 8 12 0 13 #7c7c7c #000000 0;\n"
+        "#X text 100 155 signal - output;\n"
+        "#X obj 10 190 cnv 5 450 5 empty empty empty 8 18 0 13 #202020 #000000 0;\n");
+    Reference ref = readReference(good);
+    ASSERT_TRUE(ref.found);
+    EXPECT_EQ(section(ref, "INLETS:").ordinals, (std::vector<std::string>{"1st:", "2nd:"}));
+    EXPECT_EQ(section(ref, "OUTLET:").ordinals, (std::vector<std::string>{"1st:"}));
+    EXPECT_EQ(section(ref, "OUTLET:").described, (std::vector<bool>{true}));
+    EXPECT_FALSE(section(ref, "OUTLETS:").present);
+    // bars written out of order are read by height
+    std::string shuffled = good;
+    const std::string second = "#X obj 10 100 cnv 1 450 1 empty empty 2nd: 8 12 0 13 #7c7c7c #000000 0;\n";
+    shuffled.erase(shuffled.find(second), second.size());
+    shuffled.insert(shuffled.find("#X obj 10 50"), second);
+    EXPECT_EQ(section(readReference(shuffled), "INLETS:").ordinals, (std::vector<std::string>{"1st:", "2nd:"}));
+    // an ordinal without text under it
+    std::string bare = good;
+    bare.erase(bare.find("#X text 100 155"), std::string("#X text 100 155 signal - output;\n").size());
+    EXPECT_EQ(section(readReference(bare), "OUTLET:").described, (std::vector<bool>{false}));
+    // the subpatch must be the one named reference, and a canvas inside it does not count
+    EXPECT_FALSE(readReference("#N canvas 0 0 600 400 12;\n#N canvas 0 0 5 5 other 0;\n#X restore 1 1 pd other;\n").found);
+    EXPECT_EQ(ordinal(11), "11th:");
+    EXPECT_EQ(ordinal(12), "12th:");
+    EXPECT_EQ(ordinal(22), "22nd:");
+    EXPECT_EQ(ordinal(3), "3rd:");
+}
+
+// The overview (the placeholder's help) shows every registered class as an
+// object box, and the README's class table names each; both are written by
+// tools/overview, which also fails when they are out of date.
+TEST(Overview, ListsEveryRegisteredClass) {
+    testhost::loadLibrary();
+    const std::string overview = readFile(helpDir() / "Quavelet-help.pd");
+    const std::string readme = readFile(fs::path(QUAVELET_SOURCE_DIR) / "README.md");
+    for (auto& c : testhost::classes()) {
+        if (c.name == "Quavelet") continue;
+        const std::regex box("\n#X obj -?[0-9]+ -?[0-9]+ " + std::regex_replace(c.name, std::regex("[~]"), "\\~") + ";");
+        EXPECT_TRUE(std::regex_search(overview, box)) << "Quavelet-help.pd has no box of " << c.name
+                                                      << ": add it to help/classes.txt and run tools/overview";
+        EXPECT_NE(readme.find("| `" + c.name + "` |"), std::string::npos)
+            << "the README's class table has no row for " << c.name << ": run tools/overview";
+    }
+    const std::string check = std::string(QUAVELET_SOURCE_DIR) + "/tools/overview --check";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the overview or the README's class table is out of date: run tools/overview";
+}
+
+// The demo is a tour of the library: every registered class plays in some
+// demo patch.
+TEST(Demos, EveryRegisteredClassPlaysInOne) {
+    testhost::loadLibrary();
+    std::string demos;
+    for (auto& entry : fs::directory_iterator(fs::path(QUAVELET_SOURCE_DIR) / "demo"))
+        if (entry.path().extension() == ".pd") demos += readFile(entry.path());
+    for (auto& c : testhost::classes()) {
+        if (c.name == "Quavelet") continue;
+        const std::regex box("\n#X obj -?[0-9]+ -?[0-9]+ " + std::regex_replace(c.name, std::regex("[~]"), "\\~") + "[ ;]");
+        EXPECT_TRUE(std::regex_search(demos, box)) << "no demo patch plays " << c.name;
     }
 }
