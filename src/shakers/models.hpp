@@ -57,8 +57,8 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
 // by 3 bits) with spread s and randomness q: chime 1 at (1 + qN) f, chime 2
 // at (1 - s + qN) f, chime 3 at (1 + 2s + 2qN) f. Returns their sum.
 template <class Count>
-inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, float centre, float spread, float randomness,
-                               float sampleRate, Count count) {
+inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, float centre, float spread,
+                               float randomness, float sampleRate, Count count) {
     Particles_decay(p);
     if (Shaker_collides(count, Shaker_draw() >> 3)) {
         Particles_collide(p);

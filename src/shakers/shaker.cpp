@@ -76,15 +76,16 @@ struct t_shaker {
     t_float x_energy;  // peak follower of the envelope
     t_float x_level;   // sound level
     t_float x_gain;
-    Resonator x_res;  // with the signs of a1 and a2 turned: y = a2' y2 + (a1' y1 + x)
+    Resonator x_res;  // the one resonance (see shaker_tune)
     ShakeEnvelope x_env;
     t_float x_sr;
     t_float x_period;
 };
 
-// The resonance: y = (-0.9216) y2 + (1.92 cos(2 pi f / sr) y1 + x), the
-// single-precision 1.92 widened. The resonator step with both signs turned
-// rounds the same.
+// The resonance y = b2 y2 + (b1 y1 + x) with b1 = 1.92 cos(2 pi f / sr)
+// (the single-precision 1.92 widened) and b2 = -0.9216. The engine's step
+// (x - a1 y1) - a2 y2 with a1 = -b1 and a2 = -b2 is the same sum with every
+// sign turned, so it rounds to the same value.
 void shaker_tune(Resonator* r, float f, float sampleRate) {
     r->a1 = Resonator_coefficient(f, sampleRate, -1.9199999570846558);
     r->a2 = 0.9216f;

@@ -88,11 +88,14 @@ TEST(Metashake, InstrumentsEqualTheirStandAloneClassesScaled) {
 TEST(Metashake, GuiroTambourineAndMaracaExactAgainstTheDescription) {
     Host host;
     {
-        const std::vector<Event> events = {{40, "scrapeVel", 0.0004f}, {80, "shake_max", 0.3f}, {90, "res_freq1", 3000.0f}};
+        const std::vector<Event> events = {
+            {40, "scrapeVel", 0.0004f}, {80, "shake_max", 0.3f}, {90, "res_freq1", 3000.0f}};
         shakers_test::Guiro m(44100);
         m.ratchetStep = 0.0005f;
         m.f2 = m.f2Copy = 2220.0f;  // its second resonance is res_freq1
-        std::vector<Event> reference = {{40, "shake_damp", 0.0004f}, {80, "shake_max", 0.3f}, {90, "res_freq2", 3000.0f}};
+        // the same in the stand-alone guiro's words
+        const std::vector<Event> reference = {
+            {40, "shake_damp", 0.0004f}, {80, "shake_max", 0.3f}, {90, "res_freq2", 3000.0f}};
         m.dampCopy = m.damp = 0.00015f;
         m.max = m.maxCopy = 0.9f;
         m.f1 = m.f1Copy = 2220.0f;

@@ -16,7 +16,8 @@ struct Case {
 };
 
 void expectEqualToInProcess(const Case& c) {
-    auto run = realhost::runPresets(c.className, c.presets, 8192, "shakers-" + c.className.substr(0, c.className.size() - 1));
+    const std::string name = "shakers-" + c.className.substr(0, c.className.size() - 1);
+    auto run = realhost::runPresets(c.className, c.presets, 8192, name);
     ASSERT_EQ(run.result.exitCode, 0) << c.className;
     EXPECT_TRUE(realhost::notCreated(run.result.console).empty()) << c.className;
     if (!c.bangText.empty()) {
@@ -36,14 +37,16 @@ void expectEqualToInProcess(const Case& c) {
 TEST(RealHostShakers, Cabasa) {
     expectEqualToInProcess({"cabasa~",
                             {{{"shake_max", {0.5f}}, {"bang", {}}},
-                             {{"float", {64.0f}}, {"res_freq", {4000.0f}}, {"shake_damp", {0.5f}}, {"shake_max", {1.0f}}}},
+                             {{"float", {64.0f}}, {"res_freq", {4000.0f}}, {"shake_damp", {0.5f}},
+                              {"shake_max", {1.0f}}}},
                             "cabasa: zeroing delay lines"});
 }
 
 TEST(RealHostShakers, Sekere) {
     expectEqualToInProcess({"sekere~",
                             {{{"shake_max", {0.5f}}, {"bang", {}}},
-                             {{"float", {200.0f}}, {"res_coeff", {2000.0f}}, {"shake_dump", {0.99f}}, {"shake_max", {1.0f}}}},
+                             {{"float", {200.0f}}, {"res_coeff", {2000.0f}}, {"shake_dump", {0.99f}},
+                              {"shake_max", {1.0f}}}},
                             "sekere: zeroing delay lines"});
 }
 
