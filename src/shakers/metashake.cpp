@@ -184,7 +184,7 @@ void metashake_count(t_metashake* x, Particles* shake) {
     const float n = x->x_count > 1.0f ? x->x_count : 1.0f;
     x->x_count = x->x_countCopy = n;
     switch (x->x_instrument) {
-        case kTambourine: shake->gain = Shaker_finiteGain(24.0f / n); break;
+        case kTambourine: shake->gain = 24.0f / n; break;
         case kSekere: shake->gain = Shaker_gainLog4(n, 40.0); break;
         case kCabasa:
         case kMaraca: shake->gain = Shaker_gainLog4(n, 120.0); break;
