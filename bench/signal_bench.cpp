@@ -32,6 +32,17 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"wuter~", {{"float", {200.0f}}}},  // dense drops
     {"shaker~", {{"float", {100.0f}}, {"shake_max", {1.0f}}}},
     {"metashake~", {{"shake_max", {1.0f}}}},  // sleigh bells: five retunings per collision
+    {"flute~", {{"float", {0.9f}}, {"ng", {0.05f}}, {"vf", {5.0f}}, {"va", {0.04f}}, {"freq", {587.0f}}}},
+    // bowed with vibrato: the neck length moves every sample
+    {"bowed~", {{"float", {2.0f}}, {"va", {0.015f}}, {"vf", {5.5f}}, {"freq", {392.0f}}}},
+    // four modes: a frequency other than the one it was made with starts it
+    {"bowedbar~", {{"float", {1.5f}}, {"freq", {392.0f}}}},
+    {"clarinet~", {{"maxPressure", {0.7f}}, {"float", {-0.3f}}}},
+    {"brass~", {{"vibrGain", {0.01f}}, {"maxPressure", {0.6f}}, {"float", {2.0f}}, {"freq", {196.0f}}}},
+    // 100 voices sounding: 200 ms grains, one started every 1 ms
+    {"munger~", {{"maxvoices", {100.0f}}, {"voices", {100.0f}}, {"glen", {200.0f}}, {"float", {1.0f}}}},
+    // short cycles at a speed that interpolates
+    {"scrub~", {{"delay", {100.0f}}, {"float", {0.7f}}}},
 };
 
 void perSample(benchmark::State& state, const std::string& name) {

@@ -9,7 +9,10 @@
 // nothing), so an owner may go on using it after the failure was reported.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "frame/host.hpp"
 
 namespace quavelet {
 // The largest buffer a unit asks the allocator for, in samples (1 GiB of
@@ -18,6 +21,32 @@ namespace quavelet {
 // asking: a request of that size can only fail or exhaust the machine.
 inline constexpr std::int64_t kMaxUnitSamples = std::int64_t{1} << 28;
 }  // namespace quavelet
+
+namespace quavelet::detail {
+// Index i brought into 0 .. len - 1 circularly. In-range indices stay; an
+// index equal to len becomes 0 and a negative one gains whole lengths, as
+// the lines always treated them; larger ones lose whole lengths.
+inline std::int64_t wrapIndex(std::int64_t i, std::int64_t len) {
+    if (i >= 0 && i < len) return i;
+    i %= len;
+    return i < 0 ? i + len : i;
+}
+
+// Single-precision read position of the interpolating lines, brought into
+// 0 .. len. Negative positions gain whole lengths as always (one step for
+// any lag the line can hold); positions from negative lags, which run past
+// the end, lose whole lengths by fmod (exact, and the same position the
+// line always used where it still lay within the buffer). What names no
+// position (from an infinite lag) reads as the largest delay.
+inline float wrapPosition(float pos, float len, float largest) {
+    for (int n = 0; pos < 0.0f && n < 4; n++) pos += len;
+    if (pos < 0.0f || pos >= len)
+        pos = static_cast<float>(std::fmod(static_cast<double>(pos), static_cast<double>(len)));
+    if (pos < 0.0f) pos += len;
+    if (!(pos >= 0.0f && pos <= len)) pos = largest;
+    return pos;
+}
+}  // namespace quavelet::detail
 
 // ---------------------------------------------------------------- DLineN
 struct DLineN {
@@ -58,8 +87,25 @@ struct DLineL {
 
 void DLineL_alloc(DLineL* p, std::int64_t maxLength);
 void DLineL_clear(DLineL* p);
-void DLineL_setDelay(DLineL* p, float lag);
 void DLineL_free(DLineL* p);
+
+// Inline: some instruments move their delay every sample.
+inline void DLineL_setDelay(DLineL* p, float lag) {
+    if (!p->buffer) return;
+    const std::int64_t len = p->length;
+    const float lenf = static_cast<float>(len);
+    const float largest = static_cast<float>(p->writeIndex) + 1.0f;
+    float pos;
+    if (!(lag <= lenf - 1.0f))  // NaN too
+        pos = largest;
+    else
+        pos = static_cast<float>(p->writeIndex) - lag;
+    pos = quavelet::detail::wrapPosition(pos, lenf, largest);
+    const std::int64_t read = quavelet::truncateTo<std::int64_t>(pos);
+    p->alpha = pos - static_cast<float>(read);
+    p->omAlpha = 1.0f - p->alpha;
+    p->readIndex = quavelet::detail::wrapIndex(read, len);
+}
 
 inline float DLineL_tick(DLineL* p, float x) {
     float* const buf = p->buffer;

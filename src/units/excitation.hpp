@@ -3,6 +3,7 @@
 // brass lip valve.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -28,10 +29,35 @@ inline void BowTabl_init(BowTabl* p) {
     p->slope = 0.1f;
 }
 
+namespace quavelet::detail {
+// base^-4 computed in double and rounded to float: the float that rounding
+// std::pow(base, -4.0) gives, at a fraction of its cost. Bases up to 1 give
+// 1 or more, which the table limits to 1 anyway. Above 1, 1 / (b^2)^2 is
+// within a few units in the last place of double of the true power, as is
+// pow; the two round to the same float unless a rounding boundary of float
+// lies close to them, and there (about once in two million) pow decides.
+inline float bowPower(float base) {
+    if (base <= 1.0f) return 1.0f;
+    if (base < 1048576.0f) {
+        const double b = static_cast<double>(base);
+        const double b2 = b * b;
+        const double r = 1.0 / (b2 * b2);
+        const float f = static_cast<float>(r);
+        // half the spacing of floats just below f: the nearer boundary on
+        // either side is at least this far from f
+        const float below = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) - 1u);
+        const double half = (static_cast<double>(f) - static_cast<double>(below)) * 0.5;
+        const double off = r - static_cast<double>(f);
+        if (half - (off < 0 ? -off : off) > r * 0x1p-46) return f;
+    }
+    return static_cast<float>(std::pow(static_cast<double>(base), -4.0));
+}
+}  // namespace quavelet::detail
+
 inline float BowTabl_lookup(BowTabl* p, float x) {
     const float v = (x + p->offset) * p->slope;
     const float base = std::fabs(v) + 0.75f;
-    float y = static_cast<float>(std::pow(static_cast<double>(base), -4.0));
+    float y = quavelet::detail::bowPower(base);
     if (y > 1.0f) y = 1.0f;
     p->lastOutput = y;
     return y;

@@ -11,6 +11,8 @@
 #include "frame/host.hpp"
 
 using quavelet::truncateTo;
+using quavelet::detail::wrapIndex;
+using quavelet::detail::wrapPosition;
 using std::int64_t;
 
 // ======================================================== random source
@@ -62,15 +64,6 @@ void BiQuad_setFreqAndReson(BiQuad* p, float freq, float reson, float sampleRate
 
 namespace {
 
-// Index i brought into 0 .. len - 1 circularly. In-range indices stay; an
-// index equal to len becomes 0 and a negative one gains whole lengths, as
-// the lines always treated them; larger ones lose whole lengths.
-int64_t wrapIndex(int64_t i, int64_t len) {
-    if (i >= 0 && i < len) return i;
-    i %= len;
-    return i < 0 ? i + len : i;
-}
-
 // A buffer of `length` floats, or null after reporting `failure`.
 float* allocLine(int64_t length, const char* failure) {
     float* buf = nullptr;
@@ -91,21 +84,6 @@ void freeLine(float* buf, int64_t length) {
 void zeroLine(float* buf, int64_t length) {
     if (!buf) return;
     for (int64_t i = 0; i < length; i++) buf[i] = 0.0f;
-}
-
-// Single-precision read position of the interpolating lines, brought into
-// 0 .. len. Negative positions gain whole lengths as always (one step for
-// any lag the line can hold); positions from negative lags, which run past
-// the end, lose whole lengths by fmod (exact, and the same position the
-// line always used where it still lay within the buffer). What names no
-// position (from an infinite lag) reads as the largest delay.
-float wrapPosition(float pos, float len, float largest) {
-    for (int n = 0; pos < 0.0f && n < 4; n++) pos += len;
-    if (pos < 0.0f || pos >= len)
-        pos = static_cast<float>(std::fmod(static_cast<double>(pos), static_cast<double>(len)));
-    if (pos < 0.0f) pos += len;
-    if (!(pos >= 0.0f && pos <= len)) pos = largest;
-    return pos;
 }
 
 }  // namespace
@@ -155,23 +133,6 @@ void DLineL_alloc(DLineL* p, int64_t maxLength) {
 void DLineL_clear(DLineL* p) {
     zeroLine(p->buffer, p->length);
     p->lastOutput = 0.0f;
-}
-
-void DLineL_setDelay(DLineL* p, float lag) {
-    if (!p->buffer) return;
-    const int64_t len = p->length;
-    const float lenf = static_cast<float>(len);
-    const float largest = static_cast<float>(p->writeIndex) + 1.0f;
-    float pos;
-    if (!(lag <= lenf - 1.0f))  // NaN too
-        pos = largest;
-    else
-        pos = static_cast<float>(p->writeIndex) - lag;
-    pos = wrapPosition(pos, lenf, largest);
-    const int64_t read = truncateTo<int64_t>(pos);
-    p->alpha = pos - static_cast<float>(read);
-    p->omAlpha = 1.0f - p->alpha;
-    p->readIndex = wrapIndex(read, len);
 }
 
 void DLineL_free(DLineL* p) { freeLine(p->buffer, p->length); }

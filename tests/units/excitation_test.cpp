@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -69,6 +71,28 @@ TEST(BowTabl, FlatTopThenFallOff) {
         EXPECT_EQ(BowTabl_lookup(&p, base - 0.75f), f(std::pow(d(base), -4.0))) << base;
         EXPECT_EQ(BowTabl_lookup(&p, 0.75f - base), f(std::pow(d(base), -4.0))) << base;
     }
+}
+
+// The curve's power is computed without pow where that gives the same float:
+// every float base from 1 to 2 (where the bow spends its time), a spread of
+// bases up to the largest taken without pow and beyond, and the special
+// values, all equal to pow rounded to float.
+TEST(BowTabl, PowerEqualsPowForEveryBase) {
+    auto viaPow = [](float base) { return f(std::pow(d(base), -4.0)); };
+    long mismatches = 0;
+    for (float b = 1.0f; b < 2.0f; b = std::nextafter(b, 3.0f))
+        if (quavelet::detail::bowPower(b) != viaPow(b)) mismatches++;
+    EXPECT_EQ(mismatches, 0);
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(2.0f); bits < std::bit_cast<std::uint32_t>(4.0e6f);
+         bits += 97) {
+        const float b = std::bit_cast<float>(bits);
+        ASSERT_EQ(quavelet::detail::bowPower(b), viaPow(b)) << b;
+    }
+    const float special[] = {1.0f, std::nextafter(1.0f, 2.0f), 1048575.9f, 1048576.0f, 1e30f,
+                             std::numeric_limits<float>::infinity(), 3.4028235e38f};
+    for (float b : special) EXPECT_EQ(quavelet::detail::bowPower(b), viaPow(b)) << b;
+    EXPECT_TRUE(std::isnan(quavelet::detail::bowPower(std::numeric_limits<float>::quiet_NaN())));
+    for (float b : {0.75f, 0.9f, 0.99999994f}) EXPECT_EQ(quavelet::detail::bowPower(b), 1.0f) << b;
 }
 
 TEST(ReedTabl, LineLimitedToPlusMinusOne) {

@@ -1,0 +1,208 @@
+// bowedbar~: a bowed metal bar as banded waveguides. Each of up to four
+// modes of the bar is a loop of a whole-sample delay one period of the mode
+// long and a two-pole band-pass tuned to it. The bow touches every loop: the
+// loops' outputs add up to the bar's velocity under the bow, the difference
+// from the bow's velocity goes through the friction curve, and the force is
+// shared out among the modes, weighted by the bow position.
+#include <array>
+#include <cmath>
+
+#include "frame/host.hpp"
+#include "units/units.hpp"
+
+namespace {
+
+t_class* bowedbar_class;
+
+constexpr int kModes = 4;
+
+struct t_bowedbar {
+    t_object x_obj;
+    t_float x_slope;         // bow-table slope, copied into the bow table every block
+    t_float x_bowPos;        // 0..1
+    t_float x_bowVel;
+    t_float x_loopGain;      // feedback gain of every mode loop
+    t_float x_integration;   // memory of the bar velocity under the bow
+    t_float x_freq;          // Hz; limited to 20..1568 and written back when applied
+    t_float x_appliedFreq;
+    DLineN x_delay[kModes];
+    BiQuad x_bandpass[kModes];
+    BowTabl x_bow;
+    t_float x_ratio[kModes];  // mode frequencies relative to the fundamental
+    std::int32_t x_period;    // whole samples per period of the fundamental
+    t_float x_gain[kModes];   // share of the bow force each mode receives
+    t_float x_barVel;         // the bar velocity under the bow
+    std::int32_t x_active;    // how many leading modes run
+    t_float x_sr;
+};
+
+constexpr std::int64_t kDelayLength = 2408;
+constexpr std::array<float, kModes> kRatios = {1.0f, 2.756f, 5.404f, 8.933f};
+constexpr std::array<float, kModes> kStartGains = {1.0f, 0.9f, 0.81f, 0.729f};
+constexpr std::int32_t kShortestMode = 5;  // samples
+
+std::int32_t bowedbar_modeDelay(std::int32_t period, float ratio) {
+    return quavelet::truncateTo<std::int32_t>(static_cast<float>(period) / ratio);
+}
+
+// Retunes the modes for the frequency field and starts them from rest.
+void bowedbar_setup(t_bowedbar* x) {
+    float f = x->x_freq > 20.0f ? x->x_freq : 20.0f;  // NaN too
+    if (f > 1568.0f) f = 1568.0f;
+    x->x_freq = f;
+    const float s = x->x_sr;
+    x->x_period = quavelet::truncateTo<std::int32_t>(s / f);
+    std::int32_t delays[kModes];
+    int active = 0;
+    while (active < kModes) {
+        delays[active] = bowedbar_modeDelay(x->x_period, x->x_ratio[active]);
+        if (delays[active] < kShortestMode) break;
+        active++;
+    }
+    x->x_active = active;
+    for (int i = 0; i < active; i++) {
+        DLineN_setDelay(&x->x_delay[i], static_cast<float>(delays[i]));
+        DLineN_clear(&x->x_delay[i]);
+        BiQuad_clear(&x->x_bandpass[i]);
+    }
+    for (int i = 0; i < active; i++) {
+        const double ratio = static_cast<double>(x->x_ratio[i]);
+        const float r = static_cast<float>(
+            1.0 - ((static_cast<double>(f) * 6.28318530718) * ratio / static_cast<double>(s)) * 0.5);
+        BiQuad_setFreqAndReson(&x->x_bandpass[i], f * x->x_ratio[i], r, s);
+        BiQuad_setEqualGainZeroes(&x->x_bandpass[i]);
+        BiQuad_setGain(&x->x_bandpass[i], static_cast<float>((1.0 - static_cast<double>(r * r)) * 0.5));
+        DLineN_clear(&x->x_delay[i]);
+    }
+}
+
+// The bow force each mode receives from the bow position.
+void bowedbar_setGains(t_bowedbar* x, float pos) {
+    const float theta = static_cast<float>(static_cast<double>(pos) * 6.283185307 * 0.5);
+    auto magnitude = [](double v) { return std::fabs(static_cast<float>(v)); };
+    x->x_gain[0] = magnitude(std::sin(static_cast<double>(theta * 0.5f)));
+    x->x_gain[1] = magnitude(0.9 * std::sin(static_cast<double>(theta)));
+    x->x_gain[2] = magnitude(0.81 * std::sin(static_cast<double>((3.0f * theta) * 0.5f)));
+    x->x_gain[3] = magnitude(0.729 * std::sin(static_cast<double>(theta + theta)));
+}
+
+void* bowedbar_new() {
+    auto* x = reinterpret_cast<t_bowedbar*>(pd_new(bowedbar_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    for (const char* sel : {"bpos", "bv", "GAIN", "integration_const_", "freq"})
+        quavelet::addFloatInlet(&x->x_obj, sel);
+    x->x_slope = 0.5f;
+    x->x_bowPos = 0.15f;
+    x->x_bowVel = 0.5f;
+    x->x_freq = 440.0f;
+    for (int i = 0; i < kModes; i++) x->x_ratio[i] = kRatios[i];
+    x->x_period = 100;
+    for (int i = 0; i < kModes; i++) {
+        DLineN_alloc(&x->x_delay[i], kDelayLength);
+        DLineN_setDelay(&x->x_delay[i], static_cast<float>(bowedbar_modeDelay(100, x->x_ratio[i])));
+        DLineN_clear(&x->x_delay[i]);
+        BiQuad_init(&x->x_bandpass[i]);
+        BiQuad_clear(&x->x_bandpass[i]);
+        x->x_gain[i] = kStartGains[i];
+    }
+    x->x_sr = sys_getsr();
+    BowTabl_init(&x->x_bow);
+    x->x_bow.slope = 3.0f;  // replaced at the first block
+    x->x_loopGain = 0.999f;
+    x->x_barVel = 0.0f;
+    // no mode runs until the frequency differs from this
+    x->x_appliedFreq = x->x_freq;
+    post("some people do this for a living...");
+    return x;
+}
+
+void bowedbar_free(t_bowedbar* x) {
+    for (auto& d : x->x_delay) DLineN_free(&d);
+}
+
+void bowedbar_float(t_bowedbar* x, t_float f) { x->x_slope = f; }
+void bowedbar_bpos(t_bowedbar* x, t_float f) { x->x_bowPos = f; }
+void bowedbar_bv(t_bowedbar* x, t_float f) { x->x_bowVel = f; }
+void bowedbar_GAIN(t_bowedbar* x, t_float f) { x->x_loopGain = f; }
+void bowedbar_integration_const_(t_bowedbar* x, t_float f) { x->x_integration = f; }
+void bowedbar_freq(t_bowedbar* x, t_float f) { x->x_freq = f; }
+
+t_int* bowedbar_perform(t_int* w) {
+    auto* x = quavelet::arg<t_bowedbar>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+
+    const float slope = x->x_slope, pos = x->x_bowPos, bowVel = x->x_bowVel;
+    const float G = x->x_loopGain, q = x->x_integration, freq = x->x_freq;
+    if (freq != x->x_appliedFreq) {
+        bowedbar_setup(x);
+        x->x_appliedFreq = freq;  // as read, before the limits
+    }
+    x->x_bow.slope = slope;
+    bowedbar_setGains(x, pos);
+
+    const int M = x->x_active;
+    DLineN delay[kModes];
+    BiQuad bandpass[kModes];
+    for (int i = 0; i < M; i++) {
+        delay[i] = x->x_delay[i];
+        bandpass[i] = x->x_bandpass[i];
+    }
+    BowTabl bow = x->x_bow;
+    float u = x->x_barVel;
+    const float* gains = x->x_gain;
+    for (int k = 0; k < n; k++) {
+        u = q * u;
+        for (int i = 0; i < M; i++) u = u + G * delay[i].lastOutput;
+        const float delta = bowVel - u;
+        const float friction = BowTabl_lookup(&bow, delta);
+        float sum = 0.0f;
+        if (M > 0) {
+            const float force = (delta * friction) / static_cast<float>(M);
+            for (int i = 0; i < M; i++) {
+                const float in = delay[i].lastOutput * G + gains[i] * force;
+                const float y = BiQuad_tick(&bandpass[i], in);
+                DLineN_tick(&delay[i], y);
+                sum += y;
+            }
+        }
+        out[k] = 4.0f * sum;
+    }
+    for (int i = 0; i < M; i++) {
+        DLineN_recover(&delay[i], n);
+        BiQuad_recover(&bandpass[i]);
+        x->x_delay[i] = delay[i];
+        x->x_bandpass[i] = bandpass[i];
+    }
+    BowTabl_recover(&bow);
+    quavelet::settle(u);
+    x->x_bow = bow;
+    x->x_barVel = u;
+    return w + 4;
+}
+
+void bowedbar_dsp(t_bowedbar* x, t_signal** sp) {
+    // the modes follow a new rate at the next mode setup
+    x->x_sr = sp[0]->s_sr;
+    dsp_add(bowedbar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void bowedbar_tilde_setup() {
+    bowedbar_class = quavelet::newClass<t_bowedbar>("bowedbar~", reinterpret_cast<t_newmethod>(bowedbar_new),
+                                                    reinterpret_cast<t_method>(bowedbar_free));
+    class_addmethod(bowedbar_class, nullfn, &s_signal, A_NULL);
+    class_addfloat(bowedbar_class, reinterpret_cast<t_method>(bowedbar_float));
+    const struct {
+        const char* sel;
+        void (*fn)(t_bowedbar*, t_float);
+    } methods[] = {{"bpos", bowedbar_bpos},
+                   {"bv", bowedbar_bv},
+                   {"GAIN", bowedbar_GAIN},
+                   {"integration_const_", bowedbar_integration_const_},
+                   {"freq", bowedbar_freq}};
+    for (auto& m : methods)
+        class_addmethod(bowedbar_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
+    quavelet::addDsp(bowedbar_class, reinterpret_cast<t_method>(bowedbar_dsp));
+}

@@ -1,0 +1,164 @@
+// brass~: lips on a bore with a slide. The bore is an allpass-interpolating
+// delay line whose length the slide scales; the lips are a resonant filter
+// driven by the difference between mouth pressure and the bore's reflection,
+// whose squared output sets how much of each passes. A DC blocker follows
+// the lips. The mouth pressure is a constant plus a sine vibrato.
+#include "frame/host.hpp"
+#include "physical/vibrato.hpp"
+#include "units/units.hpp"
+
+namespace {
+
+t_class* brass_class;
+
+struct t_brass {
+    t_object x_obj;
+    t_float x_lipTension;   // multiplies the lips' frequency
+    t_float x_slideMult;    // multiplies the bore length
+    t_float x_vibrGain;     // amplitude of the vibrato added to the pressure
+    t_float x_maxPressure;  // the mouth pressure
+    t_float x_vibFreq;      // Hz
+    t_float x_freq;         // Hz
+    t_float x_appliedLipTension;
+    t_float x_appliedSlideMult;
+    t_float x_appliedFreq;  // after the 20 Hz floor
+    DLineA x_bore;
+    LipFilt x_lips;
+    DCBlock x_dcBlock;
+    Vibrato x_vibrato;
+    t_float x_lipTarget;    // the frequency after the 20 Hz floor
+    t_float x_slideTarget;  // bore length for the lip target, in samples
+    t_float x_sr;
+    t_float x_period;
+};
+
+constexpr std::int64_t kBoreLength = 22050;
+
+// Lip target (at least 20 Hz, NaN counts as 20) and slide target: two
+// periods of it plus 3 samples.
+void brass_setTargets(t_brass* x, float f) {
+    const float t = f > 20.0f ? f : 20.0f;
+    x->x_lipTarget = t;
+    x->x_slideTarget = static_cast<float>(static_cast<double>(x->x_sr / t) * 2.0 + 3.0);
+}
+
+// A lip frequency that is not finite (an infinite tension or frequency)
+// names no resonance: the lips keep the tuning they have.
+void brass_tuneLips(t_brass* x, float f) {
+    if (quavelet::isFinite(f)) LipFilt_setFreq(&x->x_lips, f, x->x_sr);
+}
+
+void* brass_new() {
+    auto* x = reinterpret_cast<t_brass*>(pd_new(brass_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    for (const char* sel : {"slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"})
+        quavelet::addFloatInlet(&x->x_obj, sel);
+    x->x_lipTension = 0.5f;
+    x->x_slideMult = 0.5f;
+    x->x_vibrGain = 0.5f;
+    x->x_maxPressure = 0.05f;
+    x->x_lipTarget = 440.0f;
+    x->x_vibFreq = 5.0f;
+    x->x_freq = 440.0f;
+    x->x_appliedLipTension = 0.5f;
+    x->x_appliedSlideMult = 0.5f;
+    x->x_sr = sys_getsr();
+    x->x_period = 1.0f / x->x_sr;
+    DLineA_alloc(&x->x_bore, kBoreLength);
+    Vibrato_init(&x->x_vibrato);
+    DLineA_clear(&x->x_bore);
+    LipFilt_init(&x->x_lips);
+    DLineA_setDelay(&x->x_bore, 100.0f);
+    // neither the slide multiplier nor the lip tension applies yet: they act
+    // from their first change or the first change of freq
+    brass_setTargets(x, x->x_freq);
+    DLineA_setDelay(&x->x_bore, x->x_slideTarget);
+    brass_tuneLips(x, x->x_lipTarget);
+    x->x_appliedFreq = x->x_freq;
+    post("what exactly is that sound?");
+    return x;
+}
+
+void brass_free(t_brass* x) { DLineA_free(&x->x_bore); }
+
+void brass_float(t_brass* x, t_float f) { x->x_lipTension = f; }
+void brass_slideTargetMult(t_brass* x, t_float f) { x->x_slideMult = f; }
+void brass_vibrGain(t_brass* x, t_float f) { x->x_vibrGain = f; }
+void brass_maxPressure(t_brass* x, t_float f) { x->x_maxPressure = f; }
+void brass_vf(t_brass* x, t_float f) { x->x_vibFreq = f; }
+void brass_freq(t_brass* x, t_float f) { x->x_freq = f; }
+
+t_int* brass_perform(t_int* w) {
+    auto* x = quavelet::arg<t_brass>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+
+    const float tension = x->x_lipTension, slide = x->x_slideMult, vibrGain = x->x_vibrGain;
+    const float pressure = x->x_maxPressure, freq = x->x_freq;
+    // below 20 Hz the applied 20 never equals the frequency: this repeats
+    // every block with the same result
+    if (freq != x->x_appliedFreq) {
+        brass_setTargets(x, freq);
+        brass_tuneLips(x, tension * x->x_lipTarget);
+        DLineA_setDelay(&x->x_bore, x->x_slideTarget * slide);
+        x->x_appliedFreq = x->x_lipTarget;
+    }
+    if (tension != x->x_appliedLipTension) {
+        brass_tuneLips(x, x->x_lipTarget * tension);
+        x->x_appliedLipTension = tension;
+    }
+    if (slide != x->x_appliedSlideMult) {
+        DLineA_setDelay(&x->x_bore, x->x_slideTarget * slide);
+        x->x_appliedSlideMult = slide;
+    }
+    Vibrato_setFreq(&x->x_vibrato, x->x_vibFreq, x->x_period);
+
+    DLineA bore = x->x_bore;
+    LipFilt lips = x->x_lips;
+    DCBlock dc = x->x_dcBlock;
+    const Vibrato* vib = &x->x_vibrato;
+    float phase = vib->phase;
+    for (int i = 0; i < n; i++) {
+        const float wobble = Vibrato_tick(vib, phase);
+        const float mouth = wobble * vibrGain + pressure;
+        const float m = static_cast<float>(static_cast<double>(mouth) * 0.3);
+        const float b = static_cast<float>(static_cast<double>(bore.lastOutput) * 0.85);
+        const float l = DCBlock_tick(&dc, LipFilt_tick(&lips, m, b));
+        out[i] = DLineA_tick(&bore, l);
+    }
+    DLineA_recover(&bore, n);
+    LipFilt_recover(&lips);
+    DCBlock_recover(&dc);
+    x->x_bore = bore;
+    x->x_lips = lips;
+    x->x_dcBlock = dc;
+    x->x_vibrato.phase = phase;
+    return w + 4;
+}
+
+void brass_dsp(t_brass* x, t_signal** sp) {
+    // bore and lips follow a new rate at the next change of freq
+    x->x_sr = sp[0]->s_sr;
+    x->x_period = 1.0f / x->x_sr;
+    dsp_add(brass_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void brass_tilde_setup() {
+    brass_class = quavelet::newClass<t_brass>("brass~", reinterpret_cast<t_newmethod>(brass_new),
+                                              reinterpret_cast<t_method>(brass_free));
+    class_addmethod(brass_class, nullfn, &s_signal, A_NULL);
+    class_addfloat(brass_class, reinterpret_cast<t_method>(brass_float));
+    const struct {
+        const char* sel;
+        void (*fn)(t_brass*, t_float);
+    } methods[] = {{"slideTargetMult", brass_slideTargetMult},
+                   {"vibrGain", brass_vibrGain},
+                   {"maxPressure", brass_maxPressure},
+                   {"vf", brass_vf},
+                   {"freq", brass_freq}};
+    for (auto& m : methods)
+        class_addmethod(brass_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
+    quavelet::addDsp(brass_class, reinterpret_cast<t_method>(brass_dsp));
+}

@@ -1,0 +1,141 @@
+// clarinet~: a single reed on a bore. One delay line is the bore, a
+// two-point average the losses at its open end, and the reed table lets air
+// through in proportion to the pressure difference across the reed. The
+// breath is a constant pressure roughened by noise and a sine vibrato; the
+// bore sounds while the pressure keeps it oscillating.
+#include "frame/host.hpp"
+#include "physical/vibrato.hpp"
+#include "units/units.hpp"
+
+namespace {
+
+t_class* clar_class;
+
+struct t_clar {
+    t_object x_obj;
+    t_float x_reedSlope;    // copied into the reed table every block
+    t_float x_noiseGain;    // relative depth of the breath noise
+    t_float x_vibrGain;     // relative depth of the vibrato
+    t_float x_maxPressure;  // the breath pressure
+    t_float x_vibFreq;      // Hz
+    t_float x_freq;         // Hz
+    t_float x_appliedFreq;
+    DLineL x_bore;
+    ReedTabl x_reed;
+    OneZero x_endFilter;
+    Vibrato x_vibrato;
+    t_float x_sr;
+    t_float x_period;
+};
+
+constexpr std::int64_t kBoreLength = 2205;
+
+// Half a period less 1.5 samples; frequencies below 20 Hz (NaN too) count as
+// 20 Hz. The delay line limits what it cannot hold.
+void clar_setFreq(t_clar* x, float f) {
+    const float q = x->x_sr / (f > 20.0f ? f : 20.0f);
+    DLineL_setDelay(&x->x_bore, static_cast<float>(static_cast<double>(q) * 0.5 - 1.5));
+}
+
+void* clar_new() {
+    auto* x = reinterpret_cast<t_clar*>(pd_new(clar_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    for (const char* sel : {"noiseGain", "vibrGain", "maxPressure", "vf", "freq"})
+        quavelet::addFloatInlet(&x->x_obj, sel);
+    x->x_reedSlope = 0.5f;
+    x->x_noiseGain = 0.2f;
+    x->x_vibrGain = 0.1f;
+    x->x_maxPressure = 0.05f;
+    x->x_sr = sys_getsr();
+    x->x_period = 1.0f / x->x_sr;
+    DLineL_alloc(&x->x_bore, kBoreLength);
+    Vibrato_init(&x->x_vibrato);
+    DLineL_clear(&x->x_bore);
+    ReedTabl_init(&x->x_reed);
+    DLineL_setDelay(&x->x_bore, 100.0f);
+    OneZero_init(&x->x_endFilter);
+    // the frequency is still 0 here, so the bore starts at 20 Hz; the
+    // applied frequency stays 0 and the first block tunes to 500 Hz
+    clar_setFreq(x, x->x_freq);
+    x->x_appliedFreq = x->x_freq;
+    x->x_vibFreq = 5.0f;
+    x->x_freq = 500.0f;
+    post("just try to sound like Wobbleton!");
+    return x;
+}
+
+void clar_free(t_clar* x) { DLineL_free(&x->x_bore); }
+
+void clar_float(t_clar* x, t_float f) { x->x_reedSlope = f; }
+void clar_noiseGain(t_clar* x, t_float f) { x->x_noiseGain = f; }
+void clar_vibrGain(t_clar* x, t_float f) { x->x_vibrGain = f; }
+void clar_maxPressure(t_clar* x, t_float f) { x->x_maxPressure = f; }
+void clar_vf(t_clar* x, t_float f) { x->x_vibFreq = f; }
+void clar_freq(t_clar* x, t_float f) { x->x_freq = f; }
+
+t_int* clar_perform(t_int* w) {
+    auto* x = quavelet::arg<t_clar>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+
+    const float slope = x->x_reedSlope, noiseGain = x->x_noiseGain, vibrGain = x->x_vibrGain;
+    const float pressure = x->x_maxPressure, freq = x->x_freq;
+    if (freq != x->x_appliedFreq) {
+        clar_setFreq(x, freq);
+        x->x_appliedFreq = freq;
+    }
+    x->x_reed.slope = slope;
+    Vibrato_setFreq(&x->x_vibrato, x->x_vibFreq, x->x_period);
+    const float k = noiseGain * pressure;
+
+    DLineL bore = x->x_bore;
+    ReedTabl reed = x->x_reed;
+    OneZero endFilter = x->x_endFilter;
+    const Vibrato* vib = &x->x_vibrato;
+    float phase = vib->phase;
+    for (int i = 0; i < n; i++) {
+        const float noise = Noise_tick() * k;
+        const float v = Vibrato_tick(vib, phase);
+        const float b = noise + pressure;
+        const float breath = b + (vibrGain * b) * v;
+        const float r = OneZero_tick(&endFilter, bore.lastOutput);
+        const float d = static_cast<float>(static_cast<double>(r) * -0.95 - static_cast<double>(breath));
+        const float g = ReedTabl_lookup(&reed, d);
+        out[i] = DLineL_tick(&bore, g * d + breath);
+    }
+    DLineL_recover(&bore, n);
+    OneZero_recover(&endFilter);
+    ReedTabl_recover(&reed);
+    x->x_bore = bore;
+    x->x_reed = reed;
+    x->x_endFilter = endFilter;
+    x->x_vibrato.phase = phase;
+    return w + 4;
+}
+
+void clar_dsp(t_clar* x, t_signal** sp) {
+    // the bore follows a new rate at the next change of freq
+    x->x_sr = sp[0]->s_sr;
+    x->x_period = 1.0f / x->x_sr;
+    dsp_add(clar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void clarinet_tilde_setup() {
+    clar_class = quavelet::newClass<t_clar>("clarinet~", reinterpret_cast<t_newmethod>(clar_new),
+                                            reinterpret_cast<t_method>(clar_free));
+    class_addmethod(clar_class, nullfn, &s_signal, A_NULL);
+    class_addfloat(clar_class, reinterpret_cast<t_method>(clar_float));
+    const struct {
+        const char* sel;
+        void (*fn)(t_clar*, t_float);
+    } methods[] = {{"noiseGain", clar_noiseGain},
+                   {"vibrGain", clar_vibrGain},
+                   {"maxPressure", clar_maxPressure},
+                   {"vf", clar_vf},
+                   {"freq", clar_freq}};
+    for (auto& m : methods)
+        class_addmethod(clar_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
+    quavelet::addDsp(clar_class, reinterpret_cast<t_method>(clar_dsp));
+}
