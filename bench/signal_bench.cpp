@@ -39,15 +39,28 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"bowedbar~", {{"float", {1.5f}}, {"freq", {392.0f}}}},
     {"clarinet~", {{"maxPressure", {0.7f}}, {"float", {-0.3f}}}},
     {"brass~", {{"vibrGain", {0.01f}}, {"maxPressure", {0.6f}}, {"float", {2.0f}}, {"freq", {196.0f}}}},
+    {"jitter~", {{"range", {0.5f}}}},  // fresh jitter every sample
+    // struck, with vibrato: every part of the voice runs
+    {"agogo~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
+    {"marimba~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
+    {"vibraphone~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
     // 100 voices sounding: 200 ms grains, one started every 1 ms
     {"munger~", {{"maxvoices", {100.0f}}, {"voices", {100.0f}}, {"glen", {200.0f}}, {"float", {1.0f}}}},
     // short cycles at a speed that interpolates
     {"scrub~", {{"delay", {100.0f}}, {"float", {0.7f}}}},
 };
 
+// Creation arguments of classes that need some (terrain~ reads the array
+// every run makes).
+const std::map<std::string, std::vector<testhost::Atom>> creationArguments = {
+    {"terrain~", {std::string("bench-terrain"), 512.0f}},
+};
+
 void perSample(benchmark::State& state, const std::string& name) {
     testhost::Host host(44100, 64);
-    testhost::Object o(name);
+    host.makeArray("bench-terrain", std::vector<float>(1024, 0.25f));
+    const auto args = creationArguments.find(name);
+    testhost::Object o(name, args == creationArguments.end() ? std::vector<testhost::Atom>{} : args->second);
     if (!o) {
         state.SkipWithError("does not create");
         return;

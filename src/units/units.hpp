@@ -18,3 +18,4 @@
 #include "units/players.hpp"
 #include "units/sinewave.hpp"
 #include "units/recovery.hpp"
+#include "units/modal4.hpp"

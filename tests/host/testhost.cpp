@@ -593,15 +593,19 @@ void* resizebytes(void* x, size_t oldsize, size_t newsize) {
     return n;
 }
 
+// Looking up an array and its samples is allowed inside a perform routine:
+// a class that reads an array finds it afresh every block, so that it never
+// reads one that was deleted or resized through an old pointer.
 t_pd* pd_findbyclass(t_symbol* s, const t_class* c) {
-    hostCall("pd_findbyclass");
-    if (c != garray_class) return nullptr;
+    if (c != garray_class) {
+        hostCall("pd_findbyclass");
+        return nullptr;
+    }
     auto it = st().arrays.find(s);
     return it == st().arrays.end() ? nullptr : reinterpret_cast<t_pd*>(it->second.get());
 }
 
 int garray_getfloatwords(t_garray* x, int* size, t_word** vec) {
-    hostCall("garray_getfloatwords");
     *size = static_cast<int>(x->words.size());
     *vec = x->words.data();
     return 1;
@@ -713,6 +717,8 @@ void Host::makeArray(const std::string& name, std::vector<float> values) {
     }
     st().arrays[gensym(name.c_str())] = std::move(a);
 }
+
+void Host::deleteArray(const std::string& name) { st().arrays.erase(gensym(name.c_str())); }
 
 std::vector<float> Host::array(const std::string& name) const {
     auto it = st().arrays.find(gensym(name.c_str()));

@@ -90,8 +90,10 @@ public:
     // returning the wrong position.
     const std::vector<std::string>& violations() const;
 
-    // Named arrays (garrays).
+    // Named arrays (garrays). Making one under a name in use replaces it
+    // (its old samples are freed, as when the host resizes an array).
     void makeArray(const std::string& name, std::vector<float> values);
+    void deleteArray(const std::string& name);
     std::vector<float> array(const std::string& name) const;
 };
 

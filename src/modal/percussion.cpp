@@ -1,0 +1,128 @@
+// What marimba~, vibraphone~ and agogo~ share: the record, the methods, the
+// dsp method and the perform routine (see percussion.hpp).
+#include "modal/percussion.hpp"
+
+#include <cmath>
+
+namespace quavelet::modal {
+
+namespace {
+
+void modal_free(t_modal* x) {
+    HeaderSnd_free(&x->x_voice.strikePlayer);
+    HeaderSnd_free(&x->x_voice.vibrato);
+}
+
+// The stored controls only store; the perform routine applies them.
+void modal_float(t_modal* x, t_float f) { x->x_hardness = f; }
+void modal_spos(t_modal* x, t_float f) { x->x_position = f; }
+void modal_sa(t_modal* x, t_float f) { x->x_amplitude = f; }
+void modal_vf(t_modal* x, t_float f) { x->x_vibratoFreq = f; }
+void modal_va(t_modal* x, t_float f) { x->x_vibratoGain = f; }
+void modal_freq(t_modal* x, t_float f) { x->x_freq = f; }
+
+// At once, with the stored values, leaving the applied ones alone.
+void modal_noteon(t_modal* x) { Modal4_noteOn(&x->x_voice, x->x_freq, x->x_amplitude); }
+void modal_noteoff(t_modal* x) { Modal4_noteOff(&x->x_voice, x->x_amplitude); }
+
+float positionGain(const PositionGain& g, float angle) {
+    const float s = static_cast<float>(std::sin(g.multiplier * static_cast<double>(angle) + g.offset));
+    return static_cast<float>(g.coefficient * static_cast<double>(s));
+}
+
+t_int* modal_perform(t_int* w) {
+    auto* x = quavelet::arg<t_modal>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+    const Instrument& instrument = *x->x_instrument;
+
+    const float hardness = x->x_hardness, position = x->x_position, amplitude = x->x_amplitude;
+    const float vibratoFreq = x->x_vibratoFreq, vibratoGain = x->x_vibratoGain, freq = x->x_freq;
+    Modal4 voice = x->x_voice;
+    std::int32_t extraStrikes = x->x_multiStrikes;
+
+    if (freq != x->x_appliedFreq) {
+        Modal4_setFreq(&voice, freq);
+        x->x_appliedFreq = freq;
+    }
+    if (hardness != x->x_appliedHardness) {
+        const double h = static_cast<double>(hardness);
+        HeaderSnd_setRate(&voice.strikePlayer, static_cast<float>(instrument.rateFromHardness(h)));
+        Modal4_setMasterGain(&voice, static_cast<float>(instrument.masterFromHardness(h)));
+        x->x_appliedHardness = hardness;
+    }
+    if (position != x->x_appliedPosition) {
+        const float angle = static_cast<float>(static_cast<double>(position) * 3.141592653589793);
+        for (int i = 0; i < 3; i++) Modal4_setFiltGain(&voice, i, positionGain(instrument.positionGains[i], angle));
+        x->x_appliedPosition = position;
+    }
+    if (amplitude != x->x_appliedAmplitude) {
+        // one strike in sixteen is followed by another
+        if (instrument.multiStrike) extraStrikes = Random_draw15() < 2048 ? 1 : 0;
+        Modal4_strike(&voice, amplitude);
+        x->x_appliedAmplitude = amplitude;
+    }
+    HeaderSnd_setFreq(&voice.vibrato, vibratoFreq, x->x_sr);
+    voice.vibratoGain = vibratoGain;
+
+    for (int i = 0; i < n; i++) {
+        // the strike plays once more while the modes still ring
+        if (extraStrikes > 0 && voice.strikePlayer.finished) {
+            HeaderSnd_reset(&voice.strikePlayer);
+            extraStrikes--;
+        }
+        out[i] = Modal4_tick(&voice);
+    }
+    Modal4_recover(&voice);
+    x->x_voice = voice;
+    x->x_multiStrikes = extraStrikes;
+    return w + 4;
+}
+
+// The voice keeps the rate it was made with for its tuning; only the
+// vibrato follows the rate of the signal.
+void modal_dsp(t_modal* x, t_signal** sp) {
+    x->x_sr = sp[0]->s_sr;
+    dsp_add(modal_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+void* modal_new(t_class* c, const Instrument& instrument) {
+    auto* x = reinterpret_cast<t_modal*>(pd_new(c));
+    quavelet::addSignalOutlet(&x->x_obj);
+    for (const char* sel : {"spos", "sa", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
+    x->x_instrument = &instrument;
+    x->x_sr = sys_getsr();
+    Modal4* voice = &x->x_voice;
+    Modal4_init(voice, x->x_sr);
+    // Without its strike (the table could not be copied) the voice stays silent.
+    HeaderSnd_alloc(&voice->strikePlayer, instrument.strikeTable, instrument.strikeLength, "oneshot");
+    HeaderSnd_setRate(&voice->strikePlayer, instrument.strikeRate);
+    for (int i = 0; i < 4; i++) Modal4_setRatioAndReson(voice, i, instrument.ratios[i], instrument.resonances[i]);
+    for (int i = 0; i < 4; i++) Modal4_setFiltGain(voice, i, instrument.gains[i]);
+    Modal4_setDirectGain(voice, instrument.directGain);
+    Modal4_setMasterGain(voice, instrument.masterGain);
+    x->x_multiStrikes = 0;
+    x->x_appliedFreq = x->x_freq;
+    post("%s", instrument.creation);
+    return x;
+}
+
+t_class* modal_setup(const Instrument& instrument, t_newmethod constructor) {
+    t_class* c = quavelet::newClass<t_modal>(instrument.name, constructor, reinterpret_cast<t_method>(modal_free));
+    class_addmethod(c, nullfn, &s_signal, A_NULL);
+    class_addfloat(c, reinterpret_cast<t_method>(modal_float));
+    const struct {
+        const char* sel;
+        void (*fn)(t_modal*, t_float);
+    } controls[] = {{"spos", modal_spos}, {"sa", modal_sa}, {"vf", modal_vf},
+                    {"va", modal_va},     {"freq", modal_freq}};
+    for (auto& m : controls) class_addmethod(c, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(modal_noteon), gensym("noteon"), A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(modal_noteoff), gensym("noteoff"), A_NULL);
+    quavelet::addDsp(c, reinterpret_cast<t_method>(modal_dsp));
+    return c;
+}
+
+}  // namespace quavelet::modal
