@@ -21,6 +21,17 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"blotar~",
      {{"bodySize", {1.0f}}, {"jr", {0.5f}}, {"er", {0.5f}}, {"freq", {220.0f}}, {"jd", {440.0f}}, {"ng", {0.05f}},
       {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
+    // shaken once: the work per sample does not depend on the energy left
+    {"cabasa~", {{"shake_max", {1.0f}}}},
+    {"sekere~", {{"shake_max", {1.0f}}}},
+    {"sleigh~", {{"shake_max", {1.0f}}}},
+    {"bamboo~", {{"shake_max", {1.0f}}}},
+    {"tamb~", {{"shake_max", {1.0f}}}},
+    // scraping in place for good: the position frozen at 0.5
+    {"guiro~", {{"shake_damp", {0.0f}}, {"shake_max", {0.5f}}}},
+    {"wuter~", {{"float", {200.0f}}}},  // dense drops
+    {"shaker~", {{"float", {100.0f}}, {"shake_max", {1.0f}}}},
+    {"metashake~", {{"shake_max", {1.0f}}}},  // sleigh bells: five retunings per collision
     {"flute~", {{"float", {0.9f}}, {"ng", {0.05f}}, {"vf", {5.0f}}, {"va", {0.04f}}, {"freq", {587.0f}}}},
     // bowed with vibrato: the neck length moves every sample
     {"bowed~", {{"float", {2.0f}}, {"va", {0.015f}}, {"vf", {5.5f}}, {"freq", {392.0f}}}},
