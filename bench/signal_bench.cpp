@@ -21,6 +21,17 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"blotar~",
      {{"bodySize", {1.0f}}, {"jr", {0.5f}}, {"er", {0.5f}}, {"freq", {220.0f}}, {"jd", {440.0f}}, {"ng", {0.05f}},
       {"vf", {5.0f}}, {"va", {0.05f}}, {"bp", {0.9f}}, {"bang", {}}}},
+    // shaken once: the work per sample does not depend on the energy left
+    {"cabasa~", {{"shake_max", {1.0f}}}},
+    {"sekere~", {{"shake_max", {1.0f}}}},
+    {"sleigh~", {{"shake_max", {1.0f}}}},
+    {"bamboo~", {{"shake_max", {1.0f}}}},
+    {"tamb~", {{"shake_max", {1.0f}}}},
+    // scraping in place for good: the position frozen at 0.5
+    {"guiro~", {{"shake_damp", {0.0f}}, {"shake_max", {0.5f}}}},
+    {"wuter~", {{"float", {200.0f}}}},  // dense drops
+    {"shaker~", {{"float", {100.0f}}, {"shake_max", {1.0f}}}},
+    {"metashake~", {{"shake_max", {1.0f}}}},  // sleigh bells: five retunings per collision
     {"flute~", {{"float", {0.9f}}, {"ng", {0.05f}}, {"vf", {5.0f}}, {"va", {0.04f}}, {"freq", {587.0f}}}},
     // bowed with vibrato: the neck length moves every sample
     {"bowed~", {{"float", {2.0f}}, {"va", {0.015f}}, {"vf", {5.5f}}, {"freq", {392.0f}}}},
@@ -28,6 +39,9 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"bowedbar~", {{"float", {1.5f}}, {"freq", {392.0f}}}},
     {"clarinet~", {{"maxPressure", {0.7f}}, {"float", {-0.3f}}}},
     {"brass~", {{"vibrGain", {0.01f}}, {"maxPressure", {0.6f}}, {"float", {2.0f}}, {"freq", {196.0f}}}},
+    // one bank boosting
+    {"gQ~", {{"float", {1000.0f}}, {"bw", {0.5f}}, {"bt", {2.0f}}}},
+    {"jitter~", {{"range", {0.5f}}}},  // fresh jitter every sample
     // struck, with vibrato: every part of the voice runs
     {"agogo~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
     {"marimba~", {{"freq", {220.0f}}, {"vf", {5.0f}}, {"va", {0.1f}}, {"sa", {0.9f}}}},
@@ -38,9 +52,17 @@ const std::map<std::string, std::vector<testhost::Message>> soundingState = {
     {"scrub~", {{"delay", {100.0f}}, {"float", {0.7f}}}},
 };
 
+// Creation arguments of classes that need some (terrain~ reads the array
+// every run makes).
+const std::map<std::string, std::vector<testhost::Atom>> creationArguments = {
+    {"terrain~", {std::string("bench-terrain"), 512.0f}},
+};
+
 void perSample(benchmark::State& state, const std::string& name) {
     testhost::Host host(44100, 64);
-    testhost::Object o(name);
+    host.makeArray("bench-terrain", std::vector<float>(1024, 0.25f));
+    const auto args = creationArguments.find(name);
+    testhost::Object o(name, args == creationArguments.end() ? std::vector<testhost::Atom>{} : args->second);
     if (!o) {
         state.SkipWithError("does not create");
         return;

@@ -715,6 +715,17 @@ void Host::makeArray(const std::string& name, std::vector<float> values) {
         a->words.push_back(w);
     }
     st().arrays[gensym(name.c_str())] = std::move(a);
+    rebuildDsp();
+}
+
+// As the host does when an array is resized, deleted or defined while DSP
+// runs: every object's dsp method runs again before its next block.
+void Host::rebuildDsp() {
+    for (auto& [o, state] : st().objects) state.dspStarted = false;
+}
+
+void Host::deleteArray(const std::string& name) {
+    if (st().arrays.erase(gensym(name.c_str()))) rebuildDsp();
 }
 
 std::vector<float> Host::array(const std::string& name) const {

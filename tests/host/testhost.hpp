@@ -91,8 +91,14 @@ public:
     // returning the wrong position.
     const std::vector<std::string>& violations() const;
 
-    // Named arrays (garrays).
+    // Named arrays (garrays). Making one under a name in use replaces it
+    // (its old samples are freed, as when the host resizes an array);
+    // making, replacing or deleting one rebuilds the DSP chain, as the host
+    // does.
     void makeArray(const std::string& name, std::vector<float> values);
+    void deleteArray(const std::string& name);
+    // Every object's dsp method runs again before its next block.
+    void rebuildDsp();
     std::vector<float> array(const std::string& name) const;
 };
 

@@ -284,7 +284,8 @@ TEST(Overview, ListsEveryRegisteredClass) {
     const std::string readme = readFile(fs::path(QUAVELET_SOURCE_DIR) / "README.md");
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;
-        const std::regex box("\n#X obj -?[0-9]+ -?[0-9]+ " + std::regex_replace(c.name, std::regex("[~]"), "\\~") + ";");
+        // a box of the class, with the creation argument it may need (terrain~'s array name)
+        const std::regex box("\n#X obj -?[0-9]+ -?[0-9]+ " + std::regex_replace(c.name, std::regex("[~]"), "\\~") + "[ ;]");
         EXPECT_TRUE(std::regex_search(overview, box)) << "Quavelet-help.pd has no box of " << c.name
                                                       << ": add it to help/classes.txt and run tools/overview";
         EXPECT_NE(readme.find("| `" + c.name + "` |"), std::string::npos)

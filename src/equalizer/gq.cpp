@@ -1,0 +1,310 @@
+// gQ~: a stereo graphic equalizer of up to 20 peak/notch banks in series.
+// Each bank mixes a second-order allpass A(z) with the direct signal,
+// H(z) = 1 + (g - 1)/2 (1 - A(z)), so that a cut of gain g mirrors a boost
+// of 1/g. The same settings act on both channels; each channel keeps its own
+// filter states. Banks are edited through a current-bank pointer (the float,
+// "bw", "bt"), which the perform routine designs at the next block, or
+// directly by number ("updatebank"), designed at once.
+#include <cmath>
+#include <cstdint>
+
+#include "frame/host.hpp"
+#include "units/recovery.hpp"
+
+namespace {
+
+constexpr int kMaxBanks = 20;
+constexpr int kStretch = 64;  // samples filtered bank after bank
+
+// gQ~ and its lower-case twin gq~ are the same class under two names; each
+// keeps its own pointer so that an object is always of the class it was
+// created as.
+t_class* gq_class;
+t_class* gq_lower_class;
+
+struct t_gq {
+    t_object x_obj;
+    t_float x_freq[kMaxBanks];       // centre frequency, Hz
+    t_float x_bandwidth[kMaxBanks];  // fraction of the centre frequency
+    t_float x_boost[kMaxBanks];      // linear gain at the centre frequency
+    t_float x_w1L[kMaxBanks], x_w2L[kMaxBanks];  // left states
+    t_float x_w1R[kMaxBanks], x_w2R[kMaxBanks];  // right states
+    t_float x_b1[kMaxBanks], x_b2[kMaxBanks], x_fb1[kMaxBanks], x_fb2[kMaxBanks], x_b0[kMaxBanks];
+    std::int64_t x_current;  // the bank the float, bw and bt edit
+    std::int64_t x_banks;    // banks 0 .. x_banks - 1 are processed
+    std::int64_t x_second;   // second creation argument, only reported
+    t_outlet* x_response;    // rf
+    t_outlet* x_settings;    // setbank
+    t_float x_sr;
+    t_float x_period;
+    t_float x_freqCopy[kMaxBanks];  // remembered copies, current bank only
+    t_float x_bandwidthCopy[kMaxBanks];
+    t_float x_boostCopy[kMaxBanks];
+};
+
+// Designs the current bank from centre frequency f, boost g and bandwidth
+// fraction b, with the rounding points of the design written out.
+void setFreqBoostBandwidth(t_gq* x, t_float f, t_float g, t_float b) {
+    const std::int64_t k = x->x_current;
+    x->x_freq[k] = f;
+    x->x_boost[k] = g;
+    x->x_bandwidth[k] = b;
+    if (std::isnan(g)) return;  // neither a cut nor a boost: nothing to design
+    const t_float bandwidthHz = b * f;
+    const t_float h = g - 1.0f;
+    const double t = std::tan(static_cast<double>(bandwidthHz) * 6.283185307 / (2.0 * static_cast<double>(x->x_sr)));
+    const t_float cs = static_cast<t_float>(std::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr)));
+    const t_float d = -cs;
+    const double gd = g;
+    const t_float a = g > 1.0f ? static_cast<t_float>((t - 1.0) / (t + 1.0)) : static_cast<t_float>((t - gd) / (gd + t));
+    x->x_b0[k] = static_cast<t_float>(static_cast<double>(h) * (1.0 + static_cast<double>(a)) * 0.5 + 1.0);
+    x->x_b1[k] = (1.0f - a) * d;
+    x->x_b2[k] = static_cast<t_float>(-static_cast<double>(a) - static_cast<double>((a + 1.0f) * h) * 0.5);
+    x->x_fb1[k] = static_cast<t_float>((1.0 - static_cast<double>(a)) * static_cast<double>(cs));
+    x->x_fb2[k] = a;
+}
+
+// Every bank flat at 440 Hz with bandwidth 0.1, states cleared, the copies
+// set apart from the settings so that the first block designs the current
+// bank once more.
+void resetBanks(t_gq* x) {
+    for (int i = 0; i < kMaxBanks; i++) {
+        x->x_freq[i] = 440.0f;
+        x->x_bandwidth[i] = 0.1f;
+        x->x_boost[i] = 1.0f;
+        x->x_freqCopy[i] = 232.0f;
+        x->x_bandwidthCopy[i] = 0.13f;
+        x->x_boostCopy[i] = 1.0f;
+        x->x_w1L[i] = x->x_w2L[i] = x->x_w1R[i] = x->x_w2R[i] = 0.0f;
+        x->x_b0[i] = 1.0f;
+        x->x_b1[i] = x->x_b2[i] = x->x_fb1[i] = x->x_fb2[i] = 0.0f;
+    }
+    setFreqBoostBandwidth(x, 440.0f, 1.0f, 0.1f);
+}
+
+void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
+    auto* x = reinterpret_cast<t_gq*>(pd_new(cls));
+    x->x_current = x->x_banks = x->x_second = 0;
+    x->x_sr = x->x_period = 0;
+    quavelet::addSignalOutlet(&x->x_obj);
+    quavelet::addSignalOutlet(&x->x_obj);
+    x->x_response = quavelet::addFloatOutlet(&x->x_obj);
+    x->x_settings = quavelet::addListOutlet(&x->x_obj);
+    quavelet::addSignalInlet(&x->x_obj);
+    quavelet::addFloatInlet(&x->x_obj, "bw");
+    quavelet::addFloatInlet(&x->x_obj, "bt");
+    quavelet::addFloatInlet(&x->x_obj, "rf");
+    x->x_sr = sys_getsr();
+    x->x_period = 1.0f / x->x_sr;
+    x->x_banks = quavelet::truncateTo<std::int64_t>(banks);
+    x->x_second = quavelet::truncateTo<std::int64_t>(second);
+    post("gQ: initial coeff =  %f banks", static_cast<double>(second));
+    if (x->x_banks > kMaxBanks) {
+        // the tables hold 20 banks
+        x->x_banks = kMaxBanks;
+        post("gQ: number of banks limited to %d", kMaxBanks);
+    } else if (x->x_banks > 0) {
+        post("gQ: using %d banks", static_cast<int>(x->x_banks));
+    } else {
+        x->x_banks = 1;
+        post("gQ: number of banks set to %d", 1);
+    }
+    x->x_current = 0;
+    resetBanks(x);
+    return x;
+}
+
+void* gq_new(t_floatarg banks, t_floatarg second) { return gq_create(gq_class, banks, second); }
+void* gq_lower_new(t_floatarg banks, t_floatarg second) { return gq_create(gq_lower_class, banks, second); }
+
+void gq_float(t_gq* x, t_floatarg f) { x->x_freq[x->x_current] = f; }
+void gq_bw(t_gq* x, t_floatarg b) { x->x_bandwidth[x->x_current] = b; }
+void gq_bt(t_gq* x, t_floatarg g) { x->x_boost[x->x_current] = g; }
+
+void gq_setbank(t_gq* x, t_floatarg v) {
+    const std::int64_t k = quavelet::truncateClamped<std::int64_t>(v, 0, x->x_banks - 1);
+    x->x_current = k;
+    t_atom list[3];
+    SETFLOAT(&list[0], x->x_freq[k]);
+    SETFLOAT(&list[1], x->x_bandwidth[k]);
+    SETFLOAT(&list[2], x->x_boost[k]);
+    outlet_list(x->x_settings, &s_list, 3, list);
+    post("gQ: bank %d: center frequency %f", static_cast<int>(k), static_cast<double>(x->x_freq[k]));
+    post("gQ: bank %d: bandwidth %f", static_cast<int>(k), static_cast<double>(x->x_bandwidth[k]));
+    post("gQ: bank %d: boost %f", static_cast<int>(k), static_cast<double>(x->x_boost[k]));
+}
+
+void gq_updatebank(t_gq* x, t_floatarg bank, t_floatarg f, t_floatarg b, t_floatarg g) {
+    // truncated toward zero it lies in 0..19; NaN lies nowhere
+    if (!(bank > -1.0f && bank < static_cast<t_float>(kMaxBanks))) {
+        post("gQ: not a valid bank number");
+        return;
+    }
+    const std::int64_t current = x->x_current;
+    x->x_current = quavelet::truncateTo<std::int64_t>(bank);
+    setFreqBoostBandwidth(x, f, g, b);
+    x->x_current = current;
+}
+
+// The product of every processed bank's magnitude response at f Hz, from
+// the stored coefficients.
+void gq_rf(t_gq* x, t_floatarg f) {
+    const t_float w = static_cast<t_float>(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr));
+    const double cw = std::cos(static_cast<double>(w)), sw = std::sin(static_cast<double>(w));
+    const double c2w = std::cos(2.0 * static_cast<double>(w)), s2w = std::sin(2.0 * static_cast<double>(w));
+    t_float product = 1.0f;
+    for (std::int64_t i = 0; i < x->x_banks; i++) {
+        t_float factor = 1.0f;
+        if (x->x_boost[i] != 1.0f) {
+            const double b0 = x->x_b0[i], b1 = x->x_b1[i], b2 = x->x_b2[i], fb1 = x->x_fb1[i], fb2 = x->x_fb2[i];
+            const t_float nr = static_cast<t_float>(b0 * c2w + b1 * cw + b2);
+            const t_float ni = static_cast<t_float>(b0 * s2w + b1 * sw);
+            const t_float dr = static_cast<t_float>(c2w - fb1 * cw - fb2);
+            const t_float di = static_cast<t_float>(s2w - fb1 * sw);
+            const double num = static_cast<double>(nr) * nr + static_cast<double>(ni) * ni;
+            const double den = static_cast<double>(dr) * dr + static_cast<double>(di) * di;
+            // a bank whose numerator vanishes passes nothing there, even where
+            // its denominator vanishes too (a boost of 0 at 0 Hz)
+            factor = num == 0.0 ? 0.0f : static_cast<t_float>(std::fabs(std::sqrt(num / den)));
+        }
+        product = product * factor;
+    }
+    outlet_float(x->x_response, product);
+}
+
+void gq_clear(t_gq* x) {
+    post("gQ: clearing delay lines");
+    for (int i = 0; i < kMaxBanks; i++) x->x_w1L[i] = x->x_w2L[i] = x->x_w1R[i] = x->x_w2R[i] = 0.0f;
+}
+
+void gq_clearsettings(t_gq* x) {
+    post("gQ: clearing settings and delay lines");
+    resetBanks(x);
+}
+
+// A bank's two states go back to rest together once either is not finite.
+inline void settleSection(t_float& w1, t_float& w2) {
+    if (!quavelet::allFinite(w1, w2)) w1 = w2 = 0.0f;
+}
+
+t_int* gq_performStereo(t_int* w) {
+    auto* x = quavelet::arg<t_gq>(w, 1);
+    const t_sample* inL = quavelet::arg<t_sample>(w, 2);
+    const t_sample* inR = quavelet::arg<t_sample>(w, 3);
+    t_sample* outL = quavelet::arg<t_sample>(w, 4);
+    t_sample* outR = quavelet::arg<t_sample>(w, 5);
+    const int n = quavelet::argCount(w, 6);
+    const std::int64_t k = x->x_current;
+    const t_float f = x->x_freq[k], bw = x->x_bandwidth[k], g = x->x_boost[k];
+    const int banks = static_cast<int>(x->x_banks);
+
+    // this block sounds with the coefficients as they stand now
+    t_float b0[kMaxBanks], b1[kMaxBanks], b2[kMaxBanks], fb1[kMaxBanks], fb2[kMaxBanks];
+    t_float w1L[kMaxBanks], w2L[kMaxBanks], w1R[kMaxBanks], w2R[kMaxBanks];
+    for (int i = 0; i < banks; i++) {
+        b0[i] = x->x_b0[i];
+        b1[i] = x->x_b1[i];
+        b2[i] = x->x_b2[i];
+        fb1[i] = x->x_fb1[i];
+        fb2[i] = x->x_fb2[i];
+        w1L[i] = x->x_w1L[i];
+        w2L[i] = x->x_w2L[i];
+        w1R[i] = x->x_w1R[i];
+        w2R[i] = x->x_w2R[i];
+    }
+
+    // a changed setting of the current bank is designed for the next block
+    if (f != x->x_freqCopy[k]) {
+        x->x_freqCopy[k] = f;
+        setFreqBoostBandwidth(x, f, g, bw);
+    }
+    if (bw != x->x_bandwidthCopy[k]) {
+        x->x_bandwidthCopy[k] = bw;
+        setFreqBoostBandwidth(x, f, g, bw);
+    }
+    if (g != x->x_boostCopy[k]) {
+        x->x_boostCopy[k] = g;
+        setFreqBoostBandwidth(x, f, g, bw);
+    }
+
+    // Bank after bank over a stretch of samples, each bank's states in
+    // registers: every bank sees the same input sequence as it would sample
+    // after sample, so the arithmetic and its result are the same. Both
+    // inputs of a stretch are read before any output of it is written.
+    for (int start = 0; start < n; start += kStretch) {
+        const int m = n - start < kStretch ? n - start : kStretch;
+        t_sample left[kStretch], right[kStretch];
+        for (int j = 0; j < m; j++) {
+            left[j] = inL[start + j];
+            right[j] = inR[start + j];
+        }
+        for (int i = 0; i < banks; i++) {
+            const t_float c0 = b0[i], c1 = b1[i], c2 = b2[i], f1 = fb1[i], f2 = fb2[i];
+            t_float l1 = w1L[i], l2 = w2L[i], r1 = w1R[i], r2 = w2R[i];
+            for (int j = 0; j < m; j++) {
+                const t_float vl = (f1 * l1 + left[j]) + f2 * l2;
+                const t_float vr = (f1 * r1 + right[j]) + f2 * r2;
+                left[j] = (c2 * l2) + ((c1 * l1) + (c0 * vl));
+                right[j] = (c2 * r2) + ((c1 * r1) + (c0 * vr));
+                l2 = l1;
+                l1 = vl;
+                r2 = r1;
+                r1 = vr;
+            }
+            w1L[i] = l1;
+            w2L[i] = l2;
+            w1R[i] = r1;
+            w2R[i] = r2;
+        }
+        for (int j = 0; j < m; j++) {
+            outL[start + j] = left[j];
+            outR[start + j] = right[j];
+        }
+    }
+
+    for (int i = 0; i < banks; i++) {
+        settleSection(w1L[i], w2L[i]);
+        settleSection(w1R[i], w2R[i]);
+        x->x_w1L[i] = w1L[i];
+        x->x_w2L[i] = w2L[i];
+        x->x_w1R[i] = w1R[i];
+        x->x_w2R[i] = w2R[i];
+    }
+    return w + 7;
+}
+
+void gq_dsp(t_gq* x, t_signal** sp) {
+    x->x_sr = sp[0]->s_sr;
+    x->x_period = 1.0f / x->x_sr;
+    dsp_add(gq_performStereo, 6, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, sp[3]->s_vec,
+            static_cast<t_int>(sp[0]->s_n));
+}
+
+t_class* registerClass(const char* name, t_newmethod ctor) {
+    t_class* c = quavelet::newClass<t_gq>(name, ctor, nullptr, A_DEFFLOAT, A_DEFFLOAT);
+    class_addmethod(c, nullfn, &s_signal, A_NULL);  // the main inlet takes signals; its floats set a frequency
+    quavelet::addDsp(c, reinterpret_cast<t_method>(gq_dsp));
+    class_addfloat(c, reinterpret_cast<t_method>(gq_float));
+    class_addmethod(c, reinterpret_cast<t_method>(gq_clear), gensym("clear"), A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(gq_clearsettings), gensym("clearsettings"), A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(gq_updatebank), gensym("updatebank"), A_FLOAT, A_FLOAT, A_FLOAT,
+                    A_FLOAT, A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(gq_setbank), gensym("setbank"), A_FLOAT, A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(gq_bw), gensym("bw"), A_FLOAT, A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(gq_bt), gensym("bt"), A_FLOAT, A_NULL);
+    class_addmethod(c, reinterpret_cast<t_method>(gq_rf), gensym("rf"), A_FLOAT, A_NULL);
+    quavelet::setHelp(c, "help-gQ~.pd");
+    return c;
+}
+
+}  // namespace
+
+// The detour through void(*)() says the cast of the constructors is meant.
+QUAVELET_EXPORT void gQ_tilde_setup() {
+    gq_class = registerClass("gQ~", reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(gq_new)));
+}
+
+// Not called by the loader: a host finds it through a library file named gq~.
+QUAVELET_EXPORT void gq_tilde_setup() {
+    gq_lower_class = registerClass("gq~", reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(gq_lower_new)));
+}

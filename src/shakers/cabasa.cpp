@@ -1,0 +1,103 @@
+// cabasa~: beads on a gourd. Shaking (a changed shake_max) puts energy in;
+// colliding beads lift the sound level, which scales noise through one
+// resonance of the shell; the output is its first difference.
+#include "shakers/models.hpp"
+
+namespace {
+
+t_class* cabasa_class;
+
+struct t_cabasa {
+    t_object x_obj;
+    Particles x_shake;  // energy, sound level, gain, sound and system decay
+    Resonator x_shell;
+    std::int64_t x_count;  // beads
+    t_float x_shake_damp;
+    t_float x_shake_max;  // every change shakes
+    t_float x_res_freq;
+    std::int64_t x_countCopy;
+    t_float x_resFreqCopy;
+    t_float x_shakeDampCopy;
+    t_float x_shakeMaxCopy;
+    t_float x_sr;
+    t_float x_period;
+};
+
+void* cabasa_new() {
+    auto* x = reinterpret_cast<t_cabasa*>(pd_new(cabasa_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
+    x->x_sr = sys_getsr();
+    x->x_period = 1.0f / x->x_sr;
+    x->x_shake.energy = 0.0f;
+    Resonator_clear(&x->x_shell);
+    x->x_count = x->x_countCopy = 512;
+    // the copies equal their parameters: the shell stays at 3000 Hz and the
+    // system decay at 0.997 until res_freq or shake_damp change
+    x->x_shell.a1 = Resonator_coefficient(3000.0f, x->x_sr, -1.4);
+    x->x_shell.a2 = 0.49f;
+    x->x_shake.gain = 1.0546875f;
+    x->x_shake.soundDecay = 0.95f;
+    x->x_shake.systemDecay = 0.997f;
+    x->x_shake_damp = x->x_shakeDampCopy = 0.9f;
+    x->x_shake_max = x->x_shakeMaxCopy = 0.9f;
+    x->x_res_freq = x->x_resFreqCopy = 2000.0f;
+    Random_seed(0);
+    return x;
+}
+
+void cabasa_float(t_cabasa* x, t_float f) { x->x_count = Shaker_count(f); }
+
+void cabasa_bang(t_cabasa* x) {
+    post("cabasa: zeroing delay lines");
+    Resonator_clear(&x->x_shell);
+}
+
+void cabasa_res_freq(t_cabasa* x, t_float f) { x->x_res_freq = f; }
+void cabasa_shake_damp(t_cabasa* x, t_float f) { x->x_shake_damp = f; }
+void cabasa_shake_max(t_cabasa* x, t_float f) { x->x_shake_max = f; }
+
+t_int* cabasa_perform(t_int* w) {
+    auto* x = quavelet::arg<t_cabasa>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+    Particles shake = x->x_shake;
+    Resonator shell = x->x_shell;
+
+    if (Shaker_noticeCount(&x->x_count, &x->x_countCopy))
+        shake.gain = Shaker_gainLog4(static_cast<double>(x->x_count), 120.0);
+    if (Shaker_notice(x->x_res_freq, &x->x_resFreqCopy))
+        shell.a1 = Resonator_coefficient(x->x_res_freq, x->x_sr, -1.4);
+    if (Shaker_notice(x->x_shake_damp, &x->x_shakeDampCopy)) shake.systemDecay = Shaker_systemDecay(x->x_shake_damp);
+    if (Shaker_notice(x->x_shake_max, &x->x_shakeMaxCopy)) Particles_shake(&shake, x->x_shake_max);
+
+    const std::int64_t count = x->x_count;
+    for (int i = 0; i < n; i++) {
+        float before;
+        const float y = Beads_tick(&shake, &shell, count, &before);
+        out[i] = y - before;
+    }
+    Particles_recover(&shake);
+    Resonator_recover(&shell);
+    x->x_shake = shake;
+    x->x_shell = shell;
+    return w + 4;
+}
+
+void cabasa_dsp(t_cabasa* x, t_signal** sp) {
+    x->x_sr = sp[0]->s_sr;
+    x->x_period = 1.0f / x->x_sr;
+    dsp_add(cabasa_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void cabasa_tilde_setup() {
+    cabasa_class = quavelet::newClass<t_cabasa>("cabasa~", Shaker_constructor(cabasa_new), nullptr);
+    class_addmethod(cabasa_class, nullfn, &s_signal, A_NULL);
+    quavelet::addDsp(cabasa_class, reinterpret_cast<t_method>(cabasa_dsp));
+    Shaker_addLeftInlet(cabasa_class, cabasa_float, cabasa_bang);
+    Shaker_addFloatMethod(cabasa_class, cabasa_res_freq, "res_freq");
+    Shaker_addFloatMethod(cabasa_class, cabasa_shake_damp, "shake_damp");
+    Shaker_addFloatMethod(cabasa_class, cabasa_shake_max, "shake_max");
+}

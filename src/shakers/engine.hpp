@@ -1,0 +1,178 @@
+// The particle engine every shaker is built on. Shaking puts energy into an
+// instrument; the energy dies away slowly (the system decay). Every sample a
+// random test decides whether one of its objects collides; a collision lifts
+// the sound level in proportion to the energy left, and the level dies away
+// quickly (the sound decay). The level scales white noise through two-pole
+// resonators that stand for the shell or the bells.
+//
+// All draws come from the library's one random source: the 15-bit draw and
+// the noise sample made from one draw. Every value is a 32-bit float; the
+// steps done in double are written out with their rounding points, which are
+// part of the sound.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+
+#include "frame/host.hpp"
+#include "units/excitation.hpp"
+#include "units/random.hpp"
+#include "units/recovery.hpp"
+
+// ---------------------------------------------------------------- draws
+// The 15-bit draw: 0 .. 32767.
+inline int Shaker_draw() { return Random_draw15(); }
+
+// The noise sample N of one draw: (r - 16384) * 6.103516e-05 in double,
+// rounded, in [-1, 1). It is the library's white noise unit.
+inline float Shaker_noise() { return Noise_tick(); }
+
+// The collision test: the object count against a draw shifted right. An
+// integer count compares as an integer, a float count (the meta-shaker's,
+// kept fractional) as a float.
+inline bool Shaker_collides(std::int64_t count, int shiftedDraw) { return count > shiftedDraw; }
+inline bool Shaker_collides(float count, int shiftedDraw) { return count > static_cast<float>(shiftedDraw); }
+
+// ---------------------------------------------------------------- Resonator
+// Two-pole resonator: y = (x - a1 y1) - a2 y2, in single precision, in that
+// order. For a centre f and pole radius R, a1 = -2R cos(2 pi f / sr) and
+// a2 = R^2.
+struct Resonator {
+    float y, y1, y2;  // the current output and the two before it
+    float a1, a2;
+};
+
+inline float Resonator_tick(Resonator* r, float x) {
+    r->y = (x - r->a1 * r->y1) - r->a2 * r->y2;
+    r->y2 = r->y1;
+    r->y1 = r->y;
+    return r->y;
+}
+
+inline void Resonator_clear(Resonator* r) { r->y = r->y1 = r->y2 = 0.0f; }
+
+// a1 for centre f: the angle in double from the decimal 2 pi and the rate,
+// its cosine times the double constant -2R, rounded once.
+inline float Resonator_coefficient(float f, float sampleRate, double minusTwoR) {
+    return static_cast<float>(std::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(sampleRate)) *
+                              minusTwoR);
+}
+
+// The same with the angle formed by multiplying with the sample period.
+inline float Resonator_coefficientByPeriod(float f, float samplePeriod, double minusTwoR) {
+    return static_cast<float>(std::cos(static_cast<double>(f) * 6.283185307 * static_cast<double>(samplePeriod)) *
+                              minusTwoR);
+}
+
+// A resonator whose state is no longer finite rings down from silence; a
+// coefficient that is no longer finite (a centre frequency that was) becomes
+// 0, a resonance at a quarter of the rate, until the next tuning.
+inline void Resonator_recover(Resonator* r) {
+    if (!quavelet::allFinite(r->y, r->y1, r->y2)) Resonator_clear(r);
+    if (!quavelet::isFinite(r->a1)) r->a1 = 0.0f;
+    if (!quavelet::isFinite(r->a2)) r->a2 = 0.0f;
+}
+
+// ---------------------------------------------------------------- Particles
+// The shake energy and the sound level it feeds.
+struct Particles {
+    float energy;       // left from shaking
+    float level;        // the sound level: amplitude of the noise
+    float gain;         // level added per collision per unit energy
+    float soundDecay;   // per-sample factor of the level
+    float systemDecay;  // per-sample factor of the energy
+};
+
+inline void Particles_decay(Particles* p) { p->energy = p->energy * p->systemDecay; }
+inline void Particles_collide(Particles* p) { p->level = p->gain * p->energy + p->level; }
+inline void Particles_fade(Particles* p) { p->level = p->level * p->soundDecay; }
+
+// A shake: energy + 0.1 shake_max in double, rounded, at most 1.0 (there is
+// no lower bound).
+inline void Particles_shake(Particles* p, float shakeMax) {
+    p->energy = static_cast<float>(static_cast<double>(p->energy) + static_cast<double>(shakeMax) * 0.1);
+    if (p->energy > 1.0f) p->energy = 1.0f;
+}
+
+// The system decay a damping d gives: 0.998 + 0.002 d, in double, rounded.
+inline float Shaker_systemDecay(float damping) {
+    return static_cast<float>(static_cast<double>(damping) * 0.002 + 0.998);
+}
+
+// Gains for n objects: ln(n) / ln 4 * factor / n, and ln(n) * factor / n,
+// in double, rounded. A gain that is not finite (n without bound) is 0, the
+// limit of both.
+inline float Shaker_finiteGain(double g) {
+    const float f = static_cast<float>(g);
+    return quavelet::isFinite(f) ? f : 0.0f;
+}
+inline float Shaker_gainLog4(double n, double factor) {
+    return Shaker_finiteGain(std::log(n) / 1.3862943611198906 * factor / n);
+}
+inline float Shaker_gainLn(double n, double factor) { return Shaker_finiteGain(std::log(n) * factor / n); }
+
+// Energy and level that are no longer finite go back to rest.
+inline void Particles_recover(Particles* p) { quavelet::settle(p->energy, p->level); }
+
+// ---------------------------------------------------------------- OutputDelay
+// The last two values entering an output filter.
+struct OutputDelay {
+    float e0, e1;
+};
+
+// Takes s in and returns the value that entered two samples before it.
+inline float OutputDelay_push(OutputDelay* d, float s) {
+    const float older = d->e1;
+    d->e1 = d->e0;
+    d->e0 = s;
+    return older;
+}
+
+inline void OutputDelay_clear(OutputDelay* d) { d->e0 = d->e1 = 0.0f; }
+inline void OutputDelay_recover(OutputDelay* d) { quavelet::settle(d->e0, d->e1); }
+
+// ---------------------------------------------------------------- controls
+// A count from a message: the float truncated toward zero.
+inline std::int64_t Shaker_count(t_float f) { return quavelet::truncateTo<std::int64_t>(f); }
+
+// Whether a control differs from its remembered copy, compared as floats (a
+// NaN never compares equal); if so the copy takes the value.
+inline bool Shaker_notice(float value, float* copy) {
+    if (value == *copy) return false;
+    *copy = value;
+    return true;
+}
+
+// The integer count against its copy (as floats): when they differ, a count
+// of 0 or less becomes 1, passed through single precision, and both take it.
+inline bool Shaker_noticeCount(std::int64_t* count, std::int64_t* copy) {
+    if (static_cast<float>(*count) == static_cast<float>(*copy)) return false;
+    *count = *copy = quavelet::truncateTo<std::int64_t>(static_cast<float>(*count > 0 ? *count : 1));
+    return true;
+}
+
+// ---------------------------------------------------------------- setup
+// A constructor of any signature as the host registers it.
+template <class F>
+inline t_newmethod Shaker_constructor(F f) {
+    return reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(f));
+}
+
+// Registers a one-float method under `selector`.
+template <class T>
+inline void Shaker_addFloatMethod(t_class* c, void (*method)(T*, t_float), const char* selector) {
+    class_addmethod(c, reinterpret_cast<t_method>(method), gensym(selector), A_FLOAT, A_NULL);
+}
+
+// Float inlets to the right of the main one, left to right.
+inline void Shaker_addFloatInlets(t_object* o, std::initializer_list<const char*> selectors) {
+    for (const char* s : selectors) quavelet::addFloatInlet(o, s);
+}
+
+// Registers the float and bang methods of the left inlet.
+template <class T>
+inline void Shaker_addLeftInlet(t_class* c, void (*count)(T*, t_float), void (*bang)(T*)) {
+    class_addfloat(c, reinterpret_cast<t_method>(count));
+    class_addbang(c, reinterpret_cast<t_method>(bang));
+}

@@ -1,0 +1,120 @@
+// sleigh~: sleigh bells. Five bell resonances; every collision retunes each
+// bell at random around its frequency (the first by up to 5 %, the others by
+// up to 3 %). The output is s[n-2] - s[n] of the bells' sum.
+#include "shakers/models.hpp"
+
+namespace {
+
+t_class* sleigh_class;
+
+struct t_sleigh {
+    t_object x_obj;
+    Particles x_shake;  // energy, sound level, gain, sound and system decay
+    Resonator x_bells[5];
+    std::int64_t x_count;  // bells
+    t_float x_shake_damp;
+    t_float x_shake_max;  // every change shakes
+    t_float x_res_freq[5];  // res_freq, res_freq1 .. res_freq4: bells 1 to 5, Hz
+    std::int64_t x_countCopy;
+    t_float x_shakeDampCopy;
+    t_float x_shakeMaxCopy;
+    t_float x_resFreqCopy[5];
+    OutputDelay x_delay;
+    t_float x_sr;
+    t_float x_period;
+};
+
+constexpr float kBellFrequencies[5] = {2500.0f, 5300.0f, 6500.0f, 8300.0f, 9800.0f};
+
+void* sleigh_new() {
+    auto* x = reinterpret_cast<t_sleigh*>(pd_new(sleigh_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    Shaker_addFloatInlets(&x->x_obj,
+                          {"res_freq", "shake_damp", "shake_max", "res_freq1", "res_freq2", "res_freq3", "res_freq4"});
+    x->x_sr = sys_getsr();
+    x->x_period = 1.0f / x->x_sr;
+    x->x_shake.energy = 0.0f;
+    for (int k = 0; k < 5; k++) {
+        Resonator_clear(&x->x_bells[k]);
+        x->x_bells[k].a1 = Resonator_coefficient(kBellFrequencies[k], x->x_sr, -1.98);
+        x->x_bells[k].a2 = 0.9801f;
+        x->x_res_freq[k] = x->x_resFreqCopy[k] = kBellFrequencies[k];
+    }
+    x->x_shake.gain = 0.25f;
+    x->x_shake.soundDecay = 0.97f;
+    x->x_shake.systemDecay = 0.9994f;
+    x->x_count = x->x_countCopy = 32;
+    x->x_shake_damp = x->x_shakeDampCopy = 0.9f;
+    x->x_shake_max = x->x_shakeMaxCopy = 0.9f;
+    OutputDelay_clear(&x->x_delay);
+    Random_seed(0);
+    return x;
+}
+
+void sleigh_float(t_sleigh* x, t_float f) { x->x_count = Shaker_count(f); }
+
+void sleigh_bang(t_sleigh* x) {
+    post("sleigh: zeroing delay lines");
+    OutputDelay_clear(&x->x_delay);
+    for (auto& bell : x->x_bells) Resonator_clear(&bell);
+}
+
+void sleigh_res_freq(t_sleigh* x, t_float f) { x->x_res_freq[0] = f; }
+void sleigh_res_freq1(t_sleigh* x, t_float f) { x->x_res_freq[1] = f; }
+void sleigh_res_freq2(t_sleigh* x, t_float f) { x->x_res_freq[2] = f; }
+void sleigh_res_freq3(t_sleigh* x, t_float f) { x->x_res_freq[3] = f; }
+void sleigh_res_freq4(t_sleigh* x, t_float f) { x->x_res_freq[4] = f; }
+void sleigh_shake_damp(t_sleigh* x, t_float f) { x->x_shake_damp = f; }
+void sleigh_shake_max(t_sleigh* x, t_float f) { x->x_shake_max = f; }
+
+t_int* sleigh_perform(t_int* w) {
+    auto* x = quavelet::arg<t_sleigh>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+    Particles shake = x->x_shake;
+    Resonator bells[5];
+    for (int k = 0; k < 5; k++) bells[k] = x->x_bells[k];
+    OutputDelay delay = x->x_delay;
+
+    if (Shaker_noticeCount(&x->x_count, &x->x_countCopy))
+        shake.gain = Shaker_gainLn(static_cast<double>(x->x_count), 30.0);
+    Shaker_notice(x->x_res_freq[0], &x->x_resFreqCopy[0]);  // the bells read their frequencies at collisions
+    if (Shaker_notice(x->x_shake_damp, &x->x_shakeDampCopy)) shake.systemDecay = Shaker_systemDecay(x->x_shake_damp);
+    if (Shaker_notice(x->x_shake_max, &x->x_shakeMaxCopy)) Particles_shake(&shake, x->x_shake_max);
+    for (int k = 1; k < 5; k++) Shaker_notice(x->x_res_freq[k], &x->x_resFreqCopy[k]);
+
+    const std::int64_t count = x->x_count;
+    for (int i = 0; i < n; i++)
+        out[i] = SleighBells_tick(&shake, bells, x->x_res_freq, x->x_period, count, &delay);
+    Particles_recover(&shake);
+    OutputDelay_recover(&delay);
+    for (int k = 0; k < 5; k++) {
+        Resonator_recover(&bells[k]);
+        x->x_bells[k] = bells[k];
+    }
+    x->x_shake = shake;
+    x->x_delay = delay;
+    return w + 4;
+}
+
+void sleigh_dsp(t_sleigh* x, t_signal** sp) {
+    x->x_sr = sp[0]->s_sr;
+    x->x_period = 1.0f / x->x_sr;
+    dsp_add(sleigh_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void sleigh_tilde_setup() {
+    sleigh_class = quavelet::newClass<t_sleigh>("sleigh~", Shaker_constructor(sleigh_new), nullptr);
+    class_addmethod(sleigh_class, nullfn, &s_signal, A_NULL);
+    quavelet::addDsp(sleigh_class, reinterpret_cast<t_method>(sleigh_dsp));
+    Shaker_addLeftInlet(sleigh_class, sleigh_float, sleigh_bang);
+    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq, "res_freq");
+    Shaker_addFloatMethod(sleigh_class, sleigh_shake_damp, "shake_damp");
+    Shaker_addFloatMethod(sleigh_class, sleigh_shake_max, "shake_max");
+    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq1, "res_freq1");
+    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq2, "res_freq2");
+    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq3, "res_freq3");
+    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq4, "res_freq4");
+}

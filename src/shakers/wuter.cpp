@@ -1,0 +1,182 @@
+// wuter~: dripping water in stereo. Drops fall at random; each picks one of
+// three resonators, tunes it at random around the base frequency, gives it a
+// random amplitude and a random place between left and right, and restarts a
+// burst of noise. While a resonator's amplitude is audible its frequency
+// glides upward, giving each drop its rising pitch. The energy never decays:
+// every drop starts at the same sound level.
+#include "shakers/models.hpp"
+
+namespace {
+
+t_class* wuter_class;
+
+struct t_wuter {
+    t_object x_obj;
+    t_float x_energy;  // the sound level each drop starts at; never changes
+    Resonator x_res[3];
+    t_float x_level;      // sound level
+    t_float x_amp[3];     // each resonator's input amplitude
+    t_float x_soundDecay;
+    t_float x_freq[3];    // each resonator's centre, Hz, once a drop has tuned it
+    std::int64_t x_count;  // drop density
+    t_float x_shake_dump;  // sets the spread, when it changes
+    t_float x_shake_max;   // sets the randomness, when it changes
+    t_float x_res_freq;    // base frequency, Hz
+    t_float x_spread;
+    t_float x_randomness;
+    std::int64_t x_countCopy;
+    t_float x_resFreqCopy;
+    t_float x_shakeDumpCopy;
+    t_float x_shakeMaxCopy;
+    OutputDelay x_delay;
+    t_float x_leftGain;
+    t_float x_rightGain;
+    t_float x_sr;
+    t_float x_period;
+};
+
+// The creation argument is taken and ignored.
+void* wuter_new(t_floatarg) {
+    auto* x = reinterpret_cast<t_wuter*>(pd_new(wuter_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    quavelet::addSignalOutlet(&x->x_obj);
+    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
+    x->x_sr = sys_getsr();
+    x->x_period = 1.0f / x->x_sr;
+    x->x_energy = 1.0f;
+    x->x_level = 0.0f;
+    x->x_soundDecay = 0.95f;
+    // the frequency fields start as angles (600, 1200 and 1800 Hz); from the
+    // first drop on they are read as Hz
+    constexpr double angles[3] = {3769.9111842, 7539.8223684, 11309.7335526};
+    for (int k = 0; k < 3; k++) {
+        Resonator_clear(&x->x_res[k]);
+        x->x_freq[k] = static_cast<float>(angles[k] / static_cast<double>(x->x_sr));
+        x->x_res[k].a1 = static_cast<float>(std::cos(static_cast<double>(x->x_freq[k])) * -1.997);
+        x->x_res[k].a2 = 0.99700224f;
+        x->x_amp[k] = 0.0f;
+    }
+    x->x_count = x->x_countCopy = 4;
+    // the copies equal their parameters: spread and randomness stay 0.25
+    // until shake_dump or shake_max change
+    x->x_shake_dump = x->x_shakeDumpCopy = 0.9f;
+    x->x_shake_max = x->x_shakeMaxCopy = 0.9f;
+    x->x_res_freq = x->x_resFreqCopy = 500.0f;
+    x->x_spread = x->x_randomness = 0.25f;
+    OutputDelay_clear(&x->x_delay);
+    x->x_leftGain = x->x_rightGain = 0.76f;
+    Random_seed(0);
+    return x;
+}
+
+void wuter_float(t_wuter* x, t_float f) { x->x_count = Shaker_count(f); }
+
+void wuter_bang(t_wuter* x) {
+    post("wuter: zeroing delay lines");
+    OutputDelay_clear(&x->x_delay);
+    for (auto& r : x->x_res) Resonator_clear(&r);
+}
+
+void wuter_res_freq(t_wuter* x, t_float f) { x->x_res_freq = f; }
+void wuter_shake_dump(t_wuter* x, t_float f) { x->x_shake_dump = f; }
+void wuter_shake_max(t_wuter* x, t_float f) { x->x_shake_max = f; }
+
+// What a drop sets: its place, one resonator's frequency and amplitude.
+struct Drop {
+    float level, leftGain, rightGain;
+    float freq[3], amp[3];
+};
+
+// A drop: the level restarts, a place between left and right, then one of
+// the three resonators tuned around the base f with spread s and randomness
+// q (resonator 1 at (1 - s + qN) f, 2 at (1 + qN) f, 3 at (1 + 2s + 2qN) f)
+// and given the amplitude |N'|.
+void wuter_drop(Drop* d, float energy, float base, float spread, float randomness) {
+    d->level = energy;
+    d->leftGain = static_cast<float>(static_cast<double>(static_cast<float>(Shaker_draw())) * 3.0519e-05);
+    d->rightGain = 1.0f - d->leftGain;
+    const int j = (3 * Shaker_draw()) >> 15;
+    const double f = base, s = spread, q = randomness;
+    const float n = Shaker_noise();
+    if (j == 0) d->freq[0] = static_cast<float>((static_cast<double>(n * randomness) + (1.0 - s)) * f);
+    if (j == 1) d->freq[1] = static_cast<float>((static_cast<double>(n * randomness) + 1.0) * f);
+    if (j == 2) d->freq[2] = static_cast<float>((static_cast<double>(n) * (2.0 * q) + (1.0 + 2.0 * s)) * f);
+    d->amp[j] = std::fabs(Shaker_noise());
+}
+
+t_int* wuter_perform(t_int* w) {
+    auto* x = quavelet::arg<t_wuter>(w, 1);
+    t_sample* left = quavelet::arg<t_sample>(w, 2);
+    t_sample* right = quavelet::arg<t_sample>(w, 3);
+    const int n = quavelet::argCount(w, 4);
+    Drop d{x->x_level, x->x_leftGain, x->x_rightGain, {}, {}};
+    Resonator res[3];
+    for (int k = 0; k < 3; k++) {
+        res[k] = x->x_res[k];
+        d.freq[k] = x->x_freq[k];
+        d.amp[k] = x->x_amp[k];
+    }
+    OutputDelay delay = x->x_delay;
+
+    // a new count gives resonator 1 a loud amplitude, gliding from where it is
+    if (Shaker_noticeCount(&x->x_count, &x->x_countCopy))
+        d.amp[0] = Shaker_gainLn(static_cast<double>(x->x_count), 30.0);
+    Shaker_notice(x->x_res_freq, &x->x_resFreqCopy);  // drops read the base frequency
+    if (Shaker_notice(x->x_shake_dump, &x->x_shakeDumpCopy)) x->x_spread = x->x_shake_dump;
+    if (Shaker_notice(x->x_shake_max, &x->x_shakeMaxCopy)) x->x_randomness = x->x_shake_max;
+
+    const std::int64_t count = x->x_count;
+    const float energy = x->x_energy, base = x->x_res_freq, spread = x->x_spread, randomness = x->x_randomness;
+    const float soundDecay = x->x_soundDecay, sr = x->x_sr;
+    for (int i = 0; i < n; i++) {
+        // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
+        if (count > (Shaker_draw() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
+        for (int k = 0; k < 3; k++) {
+            d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
+            if (static_cast<double>(d.amp[k]) > 0.001) {
+                d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
+                res[k].a1 = Resonator_coefficient(d.freq[k], sr, -1.997);
+            }
+        }
+        d.level = soundDecay * d.level;
+        const float in = Shaker_noise() * d.level;
+        const float y1 = Resonator_tick(&res[0], d.amp[0] * in);
+        const float y2 = Resonator_tick(&res[1], d.amp[1] * in);
+        const float y3 = Resonator_tick(&res[2], d.amp[2] * in);
+        const float s = (y3 + (y2 + y1)) * 4.0f;
+        const float out = OutputDelay_push(&delay, s) - s;
+        left[i] = d.leftGain * out;
+        right[i] = out * d.rightGain;
+    }
+    OutputDelay_recover(&delay);
+    quavelet::settle(d.level, d.leftGain, d.rightGain);
+    for (int k = 0; k < 3; k++) {
+        Resonator_recover(&res[k]);
+        quavelet::settle(d.freq[k], d.amp[k]);
+        x->x_res[k] = res[k];
+        x->x_freq[k] = d.freq[k];
+        x->x_amp[k] = d.amp[k];
+    }
+    x->x_level = d.level;
+    x->x_leftGain = d.leftGain;
+    x->x_rightGain = d.rightGain;
+    x->x_delay = delay;
+    return w + 5;
+}
+
+void wuter_dsp(t_wuter* x, t_signal** sp) {
+    x->x_sr = sp[0]->s_sr;
+    x->x_period = 1.0f / x->x_sr;
+    dsp_add(wuter_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void wuter_tilde_setup() {
+    wuter_class = quavelet::newClass<t_wuter>("wuter~", Shaker_constructor(wuter_new), nullptr, A_DEFFLOAT);
+    quavelet::addDsp(wuter_class, reinterpret_cast<t_method>(wuter_dsp));
+    Shaker_addLeftInlet(wuter_class, wuter_float, wuter_bang);
+    Shaker_addFloatMethod(wuter_class, wuter_res_freq, "res_freq");
+    Shaker_addFloatMethod(wuter_class, wuter_shake_dump, "shake_dump");
+    Shaker_addFloatMethod(wuter_class, wuter_shake_max, "shake_max");
+}

@@ -1,0 +1,73 @@
+// flip~: reflects a signal at a threshold. Where the input's magnitude
+// exceeds the magnitude of the threshold signal, the excess is folded back
+// below it, once.
+#include <cmath>
+
+#include "utilities/utilities.hpp"
+
+namespace {
+
+t_class* sigflip_class;
+
+struct t_sigflip {
+    t_object x_obj;
+    t_float x_value;  // the creation argument or the last float at the left inlet; nothing reads it
+};
+
+void* sigflip_new(t_floatarg f) {
+    auto* x = reinterpret_cast<t_sigflip*>(pd_new(sigflip_class));
+    quavelet::addSignalInlet(&x->x_obj);
+    quavelet::addSignalOutlet(&x->x_obj);
+    x->x_value = f;
+    post("flip~: folds back what passes the threshold");
+    return x;
+}
+
+void sigflip_float(t_sigflip* x, t_floatarg f) { x->x_value = f; }
+
+// Both reflections are computed and one is chosen by bits, so that a group
+// of samples takes no branches.
+inline t_float sigflip_step(t_float a, t_float threshold) {
+    const t_float b = std::fabs(threshold);
+    const t_float m = std::fabs(a);
+    const t_float above = (b - a) + b;  // a reflected at +b
+    const auto below = static_cast<t_float>((static_cast<double>(m) - static_cast<double>(b)) +
+                                            (0.0 - static_cast<double>(b)));  // at -b
+    const t_float reflected = quavelet::selectBits(a >= 0.0f, above, below);
+    return quavelet::selectBits(m > b, reflected, a);  // within the threshold, or a NaN: the input
+}
+
+// Samples are taken in groups of a fixed size so that the compiler can do a
+// group with vector instructions; each group is read before it is written,
+// so an input may also be the output vector.
+constexpr int kGroup = 8;
+
+// Arguments: input, threshold, output, block size.
+t_int* sigflip2_perform(t_int* w) {
+    const t_sample* in = quavelet::arg<t_sample>(w, 1);
+    const t_sample* threshold = quavelet::arg<t_sample>(w, 2);
+    t_sample* out = quavelet::arg<t_sample>(w, 3);
+    const int n = quavelet::argCount(w, 4);
+    int i = 0;
+    for (; i + kGroup <= n; i += kGroup) {
+        t_sample a[kGroup], t[kGroup];
+        for (int k = 0; k < kGroup; k++) a[k] = in[i + k], t[k] = threshold[i + k];
+        for (int k = 0; k < kGroup; k++) out[i + k] = sigflip_step(a[k], t[k]);
+    }
+    for (; i < n; i++) out[i] = sigflip_step(in[i], threshold[i]);
+    return w + 5;
+}
+
+void sigflip_dsp(t_sigflip*, t_signal** sp) {
+    dsp_add(sigflip2_perform, 4, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void flip_tilde_setup() {
+    sigflip_class = quavelet::newClass<t_sigflip>("flip~", quavelet::asNew(sigflip_new), nullptr, A_DEFFLOAT);
+    quavelet::addSignalMethod(sigflip_class);
+    quavelet::addDsp(sigflip_class, quavelet::asMethod(sigflip_dsp));
+    class_addfloat(sigflip_class, quavelet::asMethod(sigflip_float));
+    quavelet::setHelp(sigflip_class, "help-flip~.pd");
+}

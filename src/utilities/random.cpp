@@ -1,0 +1,55 @@
+// random~: uniform random values from 0 to a settable range (1 to 65535),
+// a new one every sample. They are real values, not integers; the range
+// itself comes out only for the largest draws.
+#include <cstdint>
+
+#include "utilities/utilities.hpp"
+
+namespace {
+
+t_class* random_class;
+
+struct t_random {
+    t_object x_obj;
+    std::int64_t x_range;  // 1 .. 65535
+};
+
+// n truncated toward zero, limited to 1 .. 65535.
+std::int64_t random_rangeFrom(t_float f) { return quavelet::truncateClamped<std::int64_t>(f, 1, 65535); }
+
+void random_range(t_random* x, t_floatarg f) { x->x_range = random_rangeFrom(f); }
+
+void* random_new(t_floatarg f) {
+    auto* x = reinterpret_cast<t_random*>(pd_new(random_class));
+    quavelet::addSignalOutlet(&x->x_obj);
+    // an argument that truncates to 0 (or none) means 1000
+    x->x_range = quavelet::truncateTo<std::int64_t>(f) == 0 ? 1000 : random_rangeFrom(f);
+    post("random~: uniform values from 0 to the range");
+    return x;
+}
+
+// Arguments: object, output, block size.
+t_int* random_perform(t_int* w) {
+    const auto* x = quavelet::arg<t_random>(w, 1);
+    t_sample* out = quavelet::arg<t_sample>(w, 2);
+    const int n = quavelet::argCount(w, 3);
+    const auto range = static_cast<t_float>(x->x_range);
+    for (int i = 0; i < n; i++) out[i] = quavelet::unitValue(Random_full()) * range;
+    return w + 4;
+}
+
+void random_dsp(t_random* x, t_signal** sp) {
+    // sp[0] is the main inlet, which plays no part
+    dsp_add(random_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[1]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void random_tilde_setup() {
+    random_class = quavelet::newClass<t_random>("random~", quavelet::asNew(random_new), nullptr, A_DEFFLOAT);
+    quavelet::addSignalMethod(random_class);
+    quavelet::addDsp(random_class, quavelet::asMethod(random_dsp));
+    class_addfloat(random_class, quavelet::asMethod(random_range));
+    class_addmethod(random_class, quavelet::asMethod(random_range), gensym("range"), A_FLOAT, A_NULL);
+    quavelet::setHelp(random_class, "help-random~.pd");
+}

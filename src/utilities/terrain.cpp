@@ -1,0 +1,146 @@
+// terrain~: wave-terrain synthesis from a named host array read as a stack
+// of equal frames laid end to end. The left signal (0 to 1) picks a column
+// within a frame, the right signal (0 to 1) moves across the frames,
+// interpolating linearly between the two frames around it.
+#include <cstdint>
+
+#include "utilities/utilities.hpp"
+
+namespace {
+
+t_class* terrain_class;
+
+struct t_terrain {
+    t_object x_obj;
+    t_float x_in;          // constant of the main inlet while nothing is connected
+    t_symbol* x_arrayname;
+    // The array's samples and length as the last lookup (at dsp or `set`)
+    // found them; none when it found no array. The lookup tells the host the
+    // array is read by DSP, so the host rebuilds the DSP chain (and so looks
+    // again) whenever it resizes, deletes or defines an array: the samples
+    // are never read through a pointer the host has let go.
+    t_word* x_words;
+    int x_length;
+    std::int64_t x_size;    // frame length in array positions; at least 1
+    std::int64_t x_frames;  // 2 .. 32
+    t_float x_framestep;    // 1 / (frames - 1)
+};
+
+constexpr std::int64_t kMinFrames = 2, kMaxFrames = 32;
+
+void terrain_lookup(t_terrain* x) {
+    x->x_words = nullptr;
+    x->x_length = 0;
+    auto* a = reinterpret_cast<t_garray*>(pd_findbyclass(x->x_arrayname, garray_class));
+    if (!a) {
+        pd_error(x, "terrain~: no buffer~ %s (error %d)", x->x_arrayname->s_name, 0);
+        return;
+    }
+    int length = 0;
+    t_word* words = nullptr;
+    if (!garray_getfloatwords(a, &length, &words) || !words) return;  // the host has said why
+    garray_usedindsp(a);
+    x->x_words = words;
+    x->x_length = length;
+}
+
+void terrain_set(t_terrain* x, t_symbol* s) {
+    x->x_arrayname = s;
+    terrain_lookup(x);
+}
+
+void terrain_size(t_terrain* x, t_floatarg f) {
+    const auto n = quavelet::truncateTo<std::int64_t>(f);
+    x->x_size = n < 1 ? 1 : n;
+}
+
+void terrain_frames(t_terrain* x, t_floatarg f) {
+    x->x_frames = quavelet::truncateClamped<std::int64_t>(f, kMinFrames, kMaxFrames);
+    x->x_framestep = 1.0f / static_cast<t_float>(x->x_frames - 1);
+}
+
+void* terrain_new(t_symbol* name, t_floatarg size, t_floatarg frames) {
+    auto* x = reinterpret_cast<t_terrain*>(pd_new(terrain_class));
+    quavelet::addSignalInlet(&x->x_obj);
+    quavelet::addSignalOutlet(&x->x_obj);
+    x->x_arrayname = name;
+    x->x_words = nullptr;  // looked up at the first dsp call or `set`
+    x->x_length = 0;
+    x->x_size = 512;
+    if (size != 0.0f) terrain_size(x, size);
+    x->x_frames = kMinFrames;
+    x->x_framestep = 1.0f;
+    if (frames != 0.0f) terrain_frames(x, frames);
+    return x;
+}
+
+// One block over an array of `length` words that holds every frame of the
+// columns read up to sample `i`; returns the sample at which it stopped (the
+// first whose column lacks a last frame, or n). With two frames the frame
+// search always yields frame 0, so it is left out.
+template <bool twoFrames>
+int terrain_block(const t_terrain* x, const t_sample* xin, const t_sample* yin, t_sample* out, int n,
+                  const t_word* table, std::int64_t length) {
+    const std::int64_t size = x->x_size, frames = x->x_frames;
+    const t_float step = x->x_framestep, sizeF = static_cast<t_float>(size);
+    const t_float lastFrame = static_cast<t_float>(frames - 1);
+    // col + (frames - 1) * size >= length for any col >= 0 once size
+    // reaches the length; below it the product cannot overflow.
+    if (size >= length) return 0;
+    const std::int64_t lastOffset = (frames - 1) * size;
+    std::int64_t e = 0;  // the frame index, carried from sample to sample
+    for (int i = 0; i < n; i++) {
+        const t_float xv = xin[i], yv = yin[i];
+        std::int64_t col = quavelet::truncateTo<std::int64_t>(xv * sizeF);
+        if (col < 0) col = 0;
+        if (col >= size) col = size - 1;
+        if (col >= length) col = length - 1;
+        if (col + lastOffset >= length) return i;
+        const t_float y = yv < 0.0f ? 0.0f : (yv > 1.0f ? 1.0f : yv);
+        if constexpr (!twoFrames)
+            for (std::int64_t k = 1; k < frames; k++)
+                if (static_cast<t_float>(k) * step >= y) {
+                    e = k - 1;
+                    break;
+                }
+        const t_float f = y * lastFrame - static_cast<t_float>(e);
+        const t_float lo = table[e * size + col].w_float, hi = table[(e + 1) * size + col].w_float;
+        out[i] = static_cast<t_float>(static_cast<double>(f * hi) + static_cast<double>(lo) * (1.0 - static_cast<double>(f)));
+    }
+    return n;
+}
+
+// Arguments: object, x input, y input, output, block size.
+t_int* terrain_perform(t_int* w) {
+    const auto* x = quavelet::arg<t_terrain>(w, 1);
+    const t_sample* xin = quavelet::arg<t_sample>(w, 2);
+    const t_sample* yin = quavelet::arg<t_sample>(w, 3);
+    t_sample* out = quavelet::arg<t_sample>(w, 4);
+    const int n = quavelet::argCount(w, 5);
+    const t_word* table = x->x_words;
+    const int length = x->x_length;
+    int i = 0;
+    if (table)
+        i = x->x_frames == 2 ? terrain_block<true>(x, xin, yin, out, n, table, length)
+                             : terrain_block<false>(x, xin, yin, out, n, table, length);
+    for (; i < n; i++) out[i] = 0.0f;  // no array, or one too short: the rest of the block is silent
+    return w + 6;
+}
+
+void terrain_dsp(t_terrain* x, t_signal** sp) {
+    terrain_lookup(x);
+    dsp_add(terrain_perform, 5, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+}  // namespace
+
+QUAVELET_EXPORT void terrain_tilde_setup() {
+    terrain_class = quavelet::newClass<t_terrain>("terrain~", quavelet::asNew(terrain_new), nullptr, A_SYMBOL,
+                                                  A_DEFFLOAT, A_DEFFLOAT);
+    QUAVELET_MAIN_SIGNAL_INLET(terrain_class, t_terrain, x_in);
+    quavelet::addDsp(terrain_class, quavelet::asMethod(terrain_dsp));
+    class_addmethod(terrain_class, quavelet::asMethod(terrain_set), gensym("set"), A_SYMBOL, A_NULL);
+    class_addmethod(terrain_class, quavelet::asMethod(terrain_size), gensym("size"), A_FLOAT, A_NULL);
+    class_addmethod(terrain_class, quavelet::asMethod(terrain_frames), gensym("frames"), A_FLOAT, A_NULL);
+    quavelet::setHelp(terrain_class, "help-terrain~.pd");
+}

@@ -1,0 +1,63 @@
+// gQ~ in the real host against the in-process host, sample for sample on
+// the captured inputs: three banks set at load (one through the float, bw
+// and bt of the current bank, two by number), a sine on the left and noise
+// on the right. The lower-case twin gq~ is reached through a library file of
+// its name, as a host finds a setup the loader does not call.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/testhost.hpp"
+#include "realhost/pdrun.hpp"
+
+extern "C" void gq_tilde_setup();
+
+namespace {
+const std::vector<testhost::Message> settings = {
+    {"float", {1000.0f}}, {"bw", {0.5f}},  {"bt", {3.0f}}, {"updatebank", {1.0f, 5000.0f, 0.2f, 0.3f}},
+    {"updatebank", {2.0f, 150.0f, 1.0f, 2.5f}}, {"setbank", {1.0f}}, {"bt", {0.1f}},
+};
+}  // namespace
+
+TEST(RealHostGraphicEqualizer, EqualsTheInProcessHost) {
+    for (const char* name : {"gQ~", "gq~"}) {
+        realhost::Patch p;
+        if (std::string(name) == "gq~") {
+            const std::string dir = realhost::workDir("gq-lib");
+            std::filesystem::create_symlink(std::string(QUAVELET_BUILD_DIR) + "/quavelet.pd_linux",
+                                            dir + "/gq~.pd_linux");
+            p.raw("#X declare -path " + dir + ";");
+        }
+        const int osc = p.obj("osc~ 997");
+        const int noise = p.obj("noise~");
+        const int eq = p.obj(std::string(name) + " 3");
+        const int lb = p.obj("loadbang");
+        const int box = p.msg(realhost::messageBoxText(settings));
+        p.connect(osc, 0, eq, 0);
+        p.connect(noise, 0, eq, 1);
+        p.connect(lb, 0, box, 0);
+        p.connect(box, 0, eq, 0);
+        const std::string wav = realhost::workDir("gq-out") + "/out.wav";
+        const int n = 8192;
+        p.capture({{osc, 0}, {noise, 0}, {eq, 0}, {eq, 1}}, n, wav);
+        auto r = realhost::run(p, "gq");
+        ASSERT_EQ(r.exitCode, 0);
+        ASSERT_TRUE(realhost::notCreated(r.console).empty()) << ::testing::PrintToString(r.console);
+        EXPECT_TRUE(realhost::contains(r.console, "gQ: using 3 banks"));
+        EXPECT_TRUE(realhost::contains(r.console, "gQ: bank 1: center frequency 5000.000000"));
+        auto ch = realhost::readWav(wav);
+        ASSERT_EQ(ch.size(), 4u);
+
+        testhost::loadLibrary();
+        testhost::loadSetup("gq~", gq_tilde_setup);
+        testhost::Host host;
+        testhost::Object q(name, {3.0f});
+        for (auto& m : settings) q.send(m.selector, m.args);
+        q.setInput(0, ch[0]);
+        q.setInput(1, ch[1]);
+        const auto out = q.run(n / 64);
+        EXPECT_EQ(realhost::asCaptured(out[0]), ch[2]) << name;
+        EXPECT_EQ(realhost::asCaptured(out[1]), ch[3]) << name;
+        EXPECT_NE(ch[2], ch[0]);  // the banks did act
+    }
+}

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "host/testhost.hpp"
+#include "physical/support.hpp"
+
+using namespace testhost;
+
+extern "C" void gq_tilde_setup();
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<float> sine(float hz, int n, float amp = 0.5f, float sr = 44100.0f) {
+    std::vector<float> v(n);
+    for (int i = 0; i < n; i++) v[i] = amp * static_cast<float>(std::sin(6.283185307179586 * hz * i / sr));
+    return v;
+}
+
+std::vector<float> noise(int n, unsigned seed = 7) {
+    std::vector<float> v(n);
+    for (int i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        v[i] = static_cast<float>((seed >> 9) & 0xffff) / 32768.0f - 1.0f;
+    }
+    return v;
+}
+
+float peak(const std::vector<float>& v, size_t from) {
+    float m = 0;
+    for (size_t i = from; i < v.size(); i++) m = std::max(m, std::fabs(v[i]));
+    return m;
+}
+
+float rf(Object& q, float hz) {
+    q.take(2);
+    q.send("rf", {hz});
+    auto sent = q.take(2);
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? kNaN : std::get<float>(sent[0].args.at(0));
+}
+
+// One bank of the object, written out from its design: coefficients in the
+// order the object stores them.
+struct Section {
+    float b0, b1, b2, fb1, fb2;
+    float w1 = 0, w2 = 0;
+};
+
+Section design(float f, float g, float b, float sr) {
+    const float bandwidthHz = b * f, h = g - 1.0f;
+    const double t = std::tan(double(bandwidthHz) * 6.283185307 / (2.0 * double(sr)));
+    const float cs = float(std::cos(double(f) * 6.283185307 / double(sr)));
+    const float a = g > 1.0f ? float((t - 1.0) / (t + 1.0)) : float((t - double(g)) / (double(g) + t));
+    return {float(double(h) * (1.0 + double(a)) * 0.5 + 1.0), (1.0f - a) * -cs,
+            float(-double(a) - double((a + 1.0f) * h) * 0.5), float((1.0 - double(a)) * double(cs)), a};
+}
+
+float tick(Section& s, float x) {
+    const float w = (s.fb1 * s.w1 + x) + s.fb2 * s.w2;
+    const float y = (s.b2 * s.w2) + ((s.b1 * s.w1) + (s.b0 * w));
+    s.w2 = s.w1;
+    s.w1 = w;
+    return y;
+}
+
+}  // namespace
+
+TEST(GraphicEqualizer, ShapeAndCreationPosts) {
+    struct Case {
+        std::vector<Atom> args;
+        std::vector<std::string> posts;
+    };
+    const Case cases[] = {
+        {{}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks set to 1"}},
+        {{3.9f, 2.75f}, {"gQ: initial coeff =  2.750000 banks", "gQ: using 3 banks"}},
+        {{-4.0f}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks set to 1"}},
+        {{kNaN, kNaN}, {"gQ: initial coeff =  nan banks", "gQ: number of banks set to 1"}},
+        {{25.0f}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks limited to 20"}},
+        {{1e30f}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks limited to 20"}},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        Object q("gQ~", c.args);
+        ASSERT_TRUE(q.valid());
+        EXPECT_EQ(host.consoleText(), c.posts);
+        EXPECT_EQ(q.inlets(), 5);
+        EXPECT_EQ(q.signalInlets(), 2);
+        EXPECT_EQ(q.outlets(), 4);
+        EXPECT_EQ(q.signalOutlets(), 2);
+    }
+}
+
+// Bank 0 is designed flat, the others are plain wires: the output is the
+// input within the rounding of one flat section.
+TEST(GraphicEqualizer, NewObjectPassesBothChannelsThroughUnchanged) {
+    for (float banks : {1.0f, 20.0f}) {
+        Host host;
+        Object q("gQ~", {banks});
+        const auto left = noise(64 * 8, 1), right = noise(64 * 8, 2);
+        q.setInput(0, left);
+        q.setInput(1, right);
+        const auto out = q.run(8);
+        for (size_t i = 0; i < left.size(); i++) {
+            ASSERT_NEAR(out[0][i], left[i], 1e-5f) << banks << " " << i;
+            ASSERT_NEAR(out[1][i], right[i], 1e-5f) << banks << " " << i;
+        }
+        EXPECT_EQ(rf(q, 440.0f), 1.0f);
+    }
+}
+
+// A boost designs at the first block after the message, which still sounds
+// flat; from the block after that it sounds with the new bank, exactly as
+// the bank written out from its design, and the response at its centre is
+// the boost.
+TEST(GraphicEqualizer, BoostActsOneBlockLateAndSoundsAsDesigned) {
+    constexpr int pre = 256, after = 1024;
+    const auto x = noise(pre + after, 3), y = noise(pre + after, 4);
+    for (int block : {64, 1, 256}) {
+        Host host(48000, block);
+        Object q("gQ~");
+        q.setInput(0, x);
+        q.setInput(1, y);
+        q.run(pre / block);  // settles the creation design
+        q.sendFloat(1000.0f);
+        q.sendFloat(0.5f, 2);  // bw and bt through their own inlets
+        q.sendFloat(2.0f, 3);
+        auto out = q.run(after / block);
+        // the flat bank of the creation runs on, and its states carry over
+        const Section flat = design(440.0f, 1.0f, 0.1f, 48000.0f), boost = design(1000.0f, 2.0f, 0.5f, 48000.0f);
+        const std::vector<float>* in[2] = {&x, &y};
+        for (int ch = 0; ch < 2; ch++) {
+            Section s = flat;
+            for (int i = 0; i < pre; i++) tick(s, (*in[ch])[i]);
+            for (int j = 0; j < after; j++) {
+                if (j == block) s = Section{boost.b0, boost.b1, boost.b2, boost.fb1, boost.fb2, s.w1, s.w2};
+                ASSERT_EQ(out[ch][j], tick(s, (*in[ch])[pre + j])) << "block " << block << " channel " << ch << " sample " << j;
+            }
+        }
+        EXPECT_NEAR(rf(q, 1000.0f), 2.0f, 1e-5f);
+        EXPECT_NEAR(rf(q, 40.0f), 1.0f, 2e-3f);
+        EXPECT_NEAR(rf(q, 20000.0f), 1.0f, 2e-3f);
+    }
+}
+
+// A sine at the centre of the bank comes out scaled by the boost; a cut
+// of g mirrors a boost of 1/g at every frequency.
+TEST(GraphicEqualizer, BoostAndCutAtTheCentreAndTheirMirror) {
+    Host host;
+    for (float g : {4.0f, 0.25f}) {
+        Object q("gQ~");
+        q.setInput(0, sine(2000.0f, 64 * 200));
+        q.sendFloat(2000.0f);
+        q.send("bt", {g});
+        const auto out = q.run(200);
+        EXPECT_NEAR(peak(out[0], 64 * 150), 0.5f * g, 0.5f * g * 2e-3f) << g;
+    }
+    Object boost("gQ~"), cut("gQ~");
+    for (auto* q : {&boost, &cut}) {
+        q->sendFloat(3000.0f);
+        q->send("bw", {0.3f});
+    }
+    boost.send("bt", {4.0f});
+    cut.send("bt", {0.25f});
+    boost.run(1);
+    cut.run(1);
+    for (float hz : {50.0f, 1000.0f, 2500.0f, 3000.0f, 4000.0f, 15000.0f}) {
+        const float up = rf(boost, hz), down = rf(cut, hz);
+        EXPECT_NEAR(up * down, 1.0f, 1e-4f) << hz;
+    }
+    EXPECT_NEAR(rf(boost, 3000.0f), 4.0f, 1e-4f);
+}
+
+// rf against the response the bank is designed to have, written from its
+// definition in double precision: H = 1 + (g - 1)/2 (1 - A) with the
+// second-order allpass A(z) = (-a + d(1 - a) z^-1 + z^-2) / (1 + d(1 - a)
+// z^-1 - a z^-2) and centre term d = -cos(w0).
+TEST(GraphicEqualizer, ResponseIsTheDesignedOne) {
+    Host host;
+    const float sr = 44100.0f;
+    for (float g : {3.0f, 0.3f}) {
+        Object q("gQ~");
+        q.send("updatebank", {0.0f, 2500.0f, 0.4f, g});
+        const double t = std::tan(3.14159265358979 * 2500.0 * 0.4 / sr);
+        const double a = g > 1 ? (t - 1) / (t + 1) : (t - g) / (t + g);
+        const double d = -std::cos(2 * 3.14159265358979 * 2500.0 / sr);
+        for (double hz : {30.0, 800.0, 2000.0, 2500.0, 3100.0, 9000.0, 21000.0}) {
+            const std::complex<double> z1 = std::polar(1.0, -2 * 3.14159265358979 * hz / sr), z2 = z1 * z1;
+            const std::complex<double> allpass = (-a + d * (1 - a) * z1 + z2) / (1.0 + d * (1 - a) * z1 - a * z2);
+            const double expect = std::abs(1.0 + (double(g) - 1) / 2 * (1.0 - allpass));
+            EXPECT_NEAR(rf(q, float(hz)), expect, 2e-4 * expect) << "boost " << g << " at " << hz;
+        }
+    }
+}
+
+// Banks run in series: a three-bank object sounds exactly as three one-bank
+// objects in a chain, and reports the product of their responses.
+TEST(GraphicEqualizer, BanksInSeriesEqualAChainOfSingleBanks) {
+    Host host;
+    const float banks[3][3] = {{200.0f, 0.5f, 3.0f}, {1500.0f, 0.2f, 0.3f}, {6000.0f, 1.0f, 1.8f}};
+    Object three("gQ~", {3.0f});
+    for (int i = 0; i < 3; i++) three.send("updatebank", {float(i), banks[i][0], banks[i][1], banks[i][2]});
+    std::vector<std::unique_ptr<Object>> chain;
+    for (auto& b : banks) {
+        chain.push_back(std::make_unique<Object>("gQ~"));
+        chain.back()->send("updatebank", {0.0f, b[0], b[1], b[2]});
+    }
+    const auto x = noise(64 * 12);
+    three.setInput(1, x);
+    auto y = x;
+    for (auto& o : chain) {
+        o->setInput(1, y);
+        y = o->run(12)[1];
+    }
+    const auto out = three.run(12);
+    EXPECT_EQ(out[1], y);
+    EXPECT_EQ(out[0], std::vector<float>(64 * 12, 0.0f));  // the silent left channel keeps its own state
+    for (float hz : {100.0f, 200.0f, 1500.0f, 6000.0f, 12000.0f}) {
+        float product = 1.0f;
+        for (auto& o : chain) product *= rf(*o, hz);
+        EXPECT_FLOAT_EQ(rf(three, hz), product) << hz;
+    }
+}
+
+TEST(GraphicEqualizer, SetbankLimitsToTheProcessedBanksAndReports) {
+    Host host;
+    Object q("gQ~", {3.0f});
+    q.send("updatebank", {2.0f, 880.0f, 0.25f, 1.5f});
+    struct Case {
+        float value;
+        int bank;
+    };
+    for (const Case c : {Case{7, 2}, Case{kNaN, 0}, Case{2.9f, 2}, Case{1e30f, 2}, Case{-1, 0}}) {
+        host.clearConsole();
+        q.take(3);
+        q.send("setbank", {c.value});
+        const auto sent = q.take(3);
+        ASSERT_EQ(sent.size(), 1u);
+        const auto b = std::to_string(c.bank);
+        if (c.bank == 2) {
+            EXPECT_EQ(sent[0], (Message{"list", {880.0f, 0.25f, 1.5f}}));
+            EXPECT_EQ(host.consoleText(),
+                      (std::vector<std::string>{"gQ: bank 2: center frequency 880.000000", "gQ: bank 2: bandwidth 0.250000",
+                                                "gQ: bank 2: boost 1.500000"}));
+        } else {
+            EXPECT_EQ(sent[0], (Message{"list", {440.0f, 0.1f, 1.0f}}));
+            EXPECT_EQ(host.consoleText()[0], "gQ: bank " + b + ": center frequency 440.000000");
+        }
+    }
+    // the float, bw and bt now edit the current bank (0), not bank 2
+    q.send("bt", {3.0f});
+    q.send("setbank", {2.0f});
+    EXPECT_EQ(q.take(3).back(), (Message{"list", {880.0f, 0.25f, 1.5f}}));
+}
+
+TEST(GraphicEqualizer, UpdatebankChecksTheBankNumber) {
+    Host host;
+    Object q("gQ~", {3.0f});
+    for (float bad : {25.0f, 20.0f, -1.0f, kNaN, 1e30f}) {
+        host.clearConsole();
+        q.send("updatebank", {bad, 1000.0f, 0.2f, 2.0f});
+        EXPECT_EQ(host.consoleText(), std::vector<std::string>{"gQ: not a valid bank number"}) << bad;
+    }
+    EXPECT_EQ(rf(q, 1000.0f), 1.0f);
+    // 19.5 is bank 19 and -0.5 bank 0; bank 4 of three is designed but
+    // neither processed nor counted
+    host.clearConsole();
+    q.send("updatebank", {19.5f, 1000.0f, 0.2f, 2.0f});
+    q.send("updatebank", {4.0f, 1000.0f, 0.2f, 2.0f});
+    EXPECT_EQ(rf(q, 1000.0f), 1.0f);
+    q.send("updatebank", {-0.5f, 1000.0f, 0.2f, 2.0f});
+    EXPECT_NEAR(rf(q, 1000.0f), 2.0f, 1e-5f);
+    EXPECT_TRUE(host.consoleText().empty());
+    // the current bank stays where it was
+    q.send("setbank", {1.0f});
+    q.send("updatebank", {0.0f, 500.0f, 0.2f, 0.5f});
+    q.send("bt", {3.0f});  // edits bank 1
+    q.send("setbank", {0.0f});
+    EXPECT_EQ(q.take(3).back(), (Message{"list", {500.0f, 0.2f, 0.5f}}));
+}
+
+// A boost of 0 makes a = 1: the bank outputs silence, and its response is 0
+// everywhere, also at 0 Hz and at half the rate, where its denominator
+// vanishes as well.
+TEST(GraphicEqualizer, BoostOfZeroSilences) {
+    Host host;
+    Object q("gQ~");
+    q.setInput(0, noise(64 * 4));
+    q.send("bt", {0.0f});
+    const auto out = q.run(4);
+    for (size_t i = 128; i < out[0].size(); i++) ASSERT_EQ(out[0][i], 0.0f) << i;
+    for (float hz : {0.0f, 440.0f, 22050.0f}) EXPECT_EQ(rf(q, hz), 0.0f) << hz;
+}
+
+TEST(GraphicEqualizer, ClearSilencesRingingAndKeepsSettings) {
+    Host host;
+    Object q("gQ~");
+    q.sendFloat(300.0f);
+    q.send("bw", {0.01f});
+    q.send("bt", {8.0f});
+    q.run(2);
+    std::vector<float> impulse(64, 0.0f);
+    impulse[0] = 1.0f;
+    q.setInput(0, impulse);
+    q.setInput(1, impulse);
+    const auto ringing = q.run(2);
+    EXPECT_GT(std::fabs(ringing[0][64 + 10]), 1e-4f);
+    host.clearConsole();
+    q.send("clear");
+    EXPECT_EQ(host.consoleText(), std::vector<std::string>{"gQ: clearing delay lines"});
+    const auto after = q.run(2);
+    EXPECT_EQ(after[0], std::vector<float>(128, 0.0f));
+    EXPECT_EQ(after[1], std::vector<float>(128, 0.0f));
+    EXPECT_NEAR(rf(q, 300.0f), 8.0f, 1e-3f);
+
+    host.clearConsole();
+    q.send("clearsettings");
+    EXPECT_EQ(host.consoleText(), std::vector<std::string>{"gQ: clearing settings and delay lines"});
+    EXPECT_EQ(rf(q, 300.0f), 1.0f);
+    q.send("setbank", {0.0f});
+    EXPECT_EQ(q.take(3).back(), (Message{"list", {440.0f, 0.1f, 1.0f}}));
+}
+
+// The design is made for the rate at the time; a new rate moves nothing
+// until the current bank changes again.
+TEST(GraphicEqualizer, NewSampleRateKeepsTheOldDesign) {
+    const auto x = noise(64 * 6);
+    std::vector<std::vector<float>> outs;
+    for (float later : {44100.0f, 22050.0f}) {
+        Host host;
+        Object q("gQ~");
+        q.sendFloat(5000.0f);
+        q.send("bt", {3.0f});
+        q.run(2);
+        host.setSampleRate(later);
+        q.startDsp();
+        q.setInput(0, x);
+        outs.push_back(q.run(6)[0]);
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+}
+
+TEST(GraphicEqualizer, RecoversFromNonFiniteInput) {
+    Host host;
+    Object q("gQ~", {4.0f});
+    for (int i = 0; i < 4; i++) q.send("updatebank", {float(i), 500.0f * float(i + 1), 0.3f, 2.0f});
+    auto x = noise(64 * 2);
+    x[70] = std::numeric_limits<float>::infinity();
+    q.setInput(0, x);
+    q.setInput(1, x);
+    auto out = q.run(2);
+    EXPECT_FALSE(std::isfinite(out[0][100]));
+    q.setInput(0, noise(64 * 2));
+    q.setInput(1, noise(64 * 2));
+    out = q.run(2);
+    for (auto& ch : out)
+        for (float v : ch) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(GraphicEqualizer, LowerCaseTwinIsTheSameClass) {
+    loadLibrary();
+    loadSetup("gq~", gq_tilde_setup);
+    Host host;
+    Object upper("gQ~"), lower("gq~");
+    ASSERT_TRUE(lower.valid());
+    EXPECT_STREQ(class_getname(pd_class(&lower.raw()->ob_pd)), "gq~");
+    EXPECT_STREQ(class_getname(pd_class(&upper.raw()->ob_pd)), "gQ~");
+    const auto x = noise(64 * 4);
+    for (auto* q : {&upper, &lower}) {
+        q->setInput(0, x);
+        q->sendFloat(700.0f);
+        q->send("bt", {0.5f});
+    }
+    EXPECT_EQ(upper.run(4), lower.run(4));
+    for (auto& c : classes()) {
+        if (c.name == "gq~") {
+            EXPECT_EQ(c.helpSymbol, "help-gQ~.pd");
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "shakers/models.hpp"
+
+// The engine's pieces directly: the resonator's order of operations and
+// coefficient, the collision test, shaking, counts and the gain formulas
+// (against the presets' own constants).
+
+TEST(ShakerEngine, ResonatorStepsInItsOrder) {
+    Resonator r{0, 0.3f, -0.7f, -1.4f, 0.49f};
+    const float y = Resonator_tick(&r, 0.25f);
+    EXPECT_EQ(y, (0.25f - -1.4f * 0.3f) - 0.49f * -0.7f);
+    EXPECT_EQ(r.y1, y);
+    EXPECT_EQ(r.y2, 0.3f);
+    // the creation constants (6.283185307 times the frequency) and the
+    // formula agree to the bit
+    EXPECT_EQ(Resonator_coefficient(3000.0f, 44100.0f, -1.4),
+              static_cast<float>(std::cos(18849.555921 / 44100.0) * -1.4));
+    EXPECT_EQ(Resonator_coefficient(5500.0f, 48000.0f, -1.2),
+              static_cast<float>(std::cos(34557.5191885 / 48000.0) * -1.2));
+    // the product with the period rounds differently from the quotient
+    int differ = 0;
+    for (float f = 1000.0f; f < 2000.0f; f += 7.0f)
+        differ += Resonator_coefficientByPeriod(f, 1.0f / 44100.0f, -1.98) != Resonator_coefficient(f, 44100.0f, -1.98);
+    EXPECT_GT(differ, 0);
+}
+
+TEST(ShakerEngine, CollisionsCompareIntegerAndFractionalCounts) {
+    // a count of 2.5 collides with the shifted draws 0, 1 and 2
+    for (int d : {0, 1, 2}) EXPECT_TRUE(Shaker_collides(2.5f, d)) << d;
+    EXPECT_FALSE(Shaker_collides(2.5f, 3));
+    EXPECT_TRUE(Shaker_collides(std::int64_t{3}, 2));
+    EXPECT_FALSE(Shaker_collides(std::int64_t{3}, 3));
+    EXPECT_TRUE(Shaker_collides(std::int64_t{1024}, 1023));  // every sample
+}
+
+TEST(ShakerEngine, ShakingAndDamping) {
+    Particles p{0.95f, 0, 0, 0, 0};
+    Particles_shake(&p, 0.9f);
+    EXPECT_EQ(p.energy, 1.0f);  // capped
+    Particles_shake(&p, -3.0f);
+    EXPECT_EQ(p.energy, static_cast<float>(1.0 + static_cast<double>(-3.0f) * 0.1));  // no lower bound
+    EXPECT_EQ(Shaker_systemDecay(0.9f), static_cast<float>(static_cast<double>(0.9f) * 0.002 + 0.998));
+}
+
+TEST(ShakerEngine, CountsAtTheNextBlock) {
+    for (auto [sent, want] : {std::pair{0.0f, 1LL}, {-5.0f, 1LL}, {0.7f, 1LL}, {40.9f, 40LL}}) {
+        std::int64_t count = Shaker_count(sent), copy = 32;
+        EXPECT_TRUE(Shaker_noticeCount(&count, &copy)) << sent;
+        EXPECT_EQ(count, want);
+        EXPECT_EQ(copy, want);
+        EXPECT_FALSE(Shaker_noticeCount(&count, &copy));
+    }
+    // beyond the integers, and NaN, without undefined behaviour
+    for (float f : {std::numeric_limits<float>::infinity(), 1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+        std::int64_t count = Shaker_count(f), copy = 1;
+        Shaker_noticeCount(&count, &copy);
+        EXPECT_GE(count, 1) << f;
+    }
+}
+
+// The gains the presets start with are the formulas for their counts.
+TEST(ShakerEngine, PresetGainsAreTheFormulas) {
+    EXPECT_EQ(Shaker_gainLog4(512, 120.0), 1.0546875f);  // cabasa
+    EXPECT_EQ(Shaker_gainLog4(64, 40.0), 1.875f);        // sekere
+    EXPECT_EQ(Shaker_gainLn(32, 30.0), 3.2491274f);      // the meta-shaker's sleigh bells
+    EXPECT_EQ(Shaker_gainLog4(25, 40.0), 3.715085f);     // its maraca
+    EXPECT_EQ(Shaker_gainLn(1, 30.0), 0.0f);             // one object adds nothing
+    EXPECT_EQ(Shaker_gainLn(std::numeric_limits<double>::infinity(), 30.0), 0.0f);  // the limit, not NaN
+}
+
+TEST(ShakerEngine, OutputDelayGivesTheValueTwoSamplesBack) {
+    OutputDelay d{0, 0};
+    EXPECT_EQ(OutputDelay_push(&d, 1.0f), 0.0f);
+    EXPECT_EQ(OutputDelay_push(&d, 2.0f), 0.0f);
+    EXPECT_EQ(OutputDelay_push(&d, 3.0f), 1.0f);
+    EXPECT_EQ(OutputDelay_push(&d, 4.0f), 2.0f);
+}
