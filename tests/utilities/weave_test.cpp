@@ -1,6 +1,7 @@
 // weave~ in the in-process host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
