@@ -31,26 +31,28 @@ inline void BowTabl_init(BowTabl* p) {
 
 namespace quavelet::detail {
 // base^-4 computed in double and rounded to float: the float that rounding
-// std::pow(base, -4.0) gives, at a fraction of its cost. Bases up to 1 give
-// 1 or more, which the table limits to 1 anyway. Above 1, 1 / (b^2)^2 is
-// within a few units in the last place of double of the true power, as is
-// pow; the two round to the same float unless a rounding boundary of float
-// lies close to them, and there (about once in two million) pow decides.
+// std::pow(base, -4.0) gives, at a fraction of its cost, for the bases the
+// bow table meets (0.75 and up). 1 / (b^2)^2 is within a few units in the
+// last place of double of the true power, as is pow; the two round to the
+// same float unless a rounding boundary of float lies close to them, and
+// there (about once in two million) pow decides. Bases up to 1 give 1 (the
+// table limits what is above 1 to 1): chosen without a branch, since a bow
+// that alternates between sticking and slipping would make it one the
+// processor mispredicts.
 inline float bowPower(float base) {
-    if (base <= 1.0f) return 1.0f;
-    if (base < 1048576.0f) {
-        const double b = static_cast<double>(base);
-        const double b2 = b * b;
-        const double r = 1.0 / (b2 * b2);
-        const float f = static_cast<float>(r);
-        // half the spacing of floats just below f: the nearer boundary on
-        // either side is at least this far from f
-        const float below = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) - 1u);
-        const double half = (static_cast<double>(f) - static_cast<double>(below)) * 0.5;
-        const double off = r - static_cast<double>(f);
-        if (half - (off < 0 ? -off : off) > r * 0x1p-46) return f;
-    }
-    return static_cast<float>(std::pow(static_cast<double>(base), -4.0));
+    if (!(base >= 0.5f && base < 1048576.0f)) return static_cast<float>(std::pow(static_cast<double>(base), -4.0));
+    const double b = static_cast<double>(base);
+    const double b2 = b * b;
+    const double r = 1.0 / (b2 * b2);
+    float f = static_cast<float>(r);
+    // half the spacing of floats just below f: the nearer boundary on
+    // either side is at least this far from f
+    const float below = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) - 1u);
+    const double half = (static_cast<double>(f) - static_cast<double>(below)) * 0.5;
+    const double off = r - static_cast<double>(f);
+    if (!(half - std::fabs(off) > r * 0x1p-46)) f = static_cast<float>(std::pow(b, -4.0));
+    const std::uint32_t flat = base <= 1.0f ? ~0u : 0u;  // a mask, not a branch
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(1.0f) & flat) | (std::bit_cast<std::uint32_t>(f) & ~flat));
 }
 }  // namespace quavelet::detail
 
