@@ -44,13 +44,8 @@ TEST(RealHostProcessorsRecovery, FiniteAgainAfterANaNStretch) {
     p.connect(in, 0, m, 0);
     p.connect(in, 0, s, 0);
     std::vector<std::pair<int, int>> indicators;
-    for (auto [object, outlet] : {std::pair{m, 0}, std::pair{m, 1}, std::pair{s, 0}}) {
-        const int times0 = p.obj("*~ 0");
-        const int plus1 = p.obj("+~ 1");
-        p.connect(object, outlet, times0, 0);
-        p.connect(times0, 0, plus1, 0);
-        indicators.push_back({plus1, 0});
-    }
+    for (auto [object, outlet] : {std::pair{m, 0}, std::pair{m, 1}, std::pair{s, 0}})
+        indicators.push_back({p.finiteness(object, outlet), 0});
     indicators.push_back({m, 0});
     indicators.push_back({s, 0});
     const int n = 8192;

@@ -61,6 +61,14 @@ void Patch::connect(int from, int outlet, int to, int inlet) {
                         std::to_string(to) + " " + std::to_string(inlet) + ";");
 }
 
+int Patch::finiteness(int object, int outlet) {
+    const int zero = obj("*~ 0");
+    const int one = obj("+~ 1");
+    connect(object, outlet, zero, 0);
+    connect(zero, 0, one, 0);
+    return one;
+}
+
 void Patch::capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath) {
     const int lb = obj("loadbang");
     const int dsp = msg("\\; pd dsp 1");

@@ -22,6 +22,11 @@ public:
     int array(const std::string& name, int size);  // a named array (counts as one object)
     void connect(int from, int outlet, int to, int inlet);
     void raw(const std::string& line) { lines_.push_back(line); }  // e.g. a declare
+    // A signal that is 1 where (object, outlet) is finite and NaN where it is
+    // not (x * 0 + 1), which the capture stores as 0: the capture itself
+    // stores NaN as 0, so a signal's NaN shows only this way. Returns the
+    // object whose outlet 0 carries it.
+    int finiteness(int object, int outlet);
 
     // Records `count` samples of each signal (object, outlet) from the first
     // DSP tick on, writes them to `wavPath` (one channel each), then quits.

@@ -6,9 +6,7 @@
 #include "realhost/pdrun.hpp"
 
 // A NaN from [expr log(-1)] reaches an object once; ordinary values follow.
-// The capture stores NaN as 0, so each signal is captured as a finiteness
-// indicator (x * 0 + 1: 1 where finite, NaN, stored as 0, where not), beside
-// the signal itself.
+// Each signal is captured beside its finiteness (1 where finite).
 namespace {
 
 struct Indicated {
@@ -16,10 +14,7 @@ struct Indicated {
 };
 
 Indicated runWithIndicator(realhost::Patch& p, int source, int n, const std::string& name) {
-    const int zero = p.obj("*~ 0");
-    const int one = p.obj("+~ 1");
-    p.connect(source, 0, zero, 0);
-    p.connect(zero, 0, one, 0);
+    const int one = p.finiteness(source, 0);
     const std::string wav = realhost::workDir(name + "-out") + "/out.wav";
     p.capture({{one, 0}, {source, 0}}, n, wav);
     auto r = realhost::run(p, name);
