@@ -151,6 +151,10 @@ t_int* bowedbar_perform(t_int* w) {
     BowTabl bow = x->x_bow;
     float u = x->x_barVel;
     const float* gains = x->x_gain;
+    // Dividing by a power of two is multiplying by its exact reciprocal:
+    // the same float, without a division on every sample's path.
+    const bool powerOfTwo = M > 0 && (M & (M - 1)) == 0;
+    const float share = M > 0 ? 1.0f / static_cast<float>(M) : 0.0f;
     for (int k = 0; k < n; k++) {
         u = q * u;
         for (int i = 0; i < M; i++) u = u + G * delay[i].lastOutput;
@@ -158,7 +162,8 @@ t_int* bowedbar_perform(t_int* w) {
         const float friction = BowTabl_lookup(&bow, delta);
         float sum = 0.0f;
         if (M > 0) {
-            const float force = (delta * friction) / static_cast<float>(M);
+            const float push = delta * friction;
+            const float force = powerOfTwo ? push * share : push / static_cast<float>(M);
             for (int i = 0; i < M; i++) {
                 const float in = delay[i].lastOutput * G + gains[i] * force;
                 const float y = BiQuad_tick(&bandpass[i], in);
