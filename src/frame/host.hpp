@@ -5,8 +5,10 @@
 
 #include <m_pd.h>
 
+#include <bit>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 
 // Setup functions are the library's only exported symbols.
@@ -54,6 +56,32 @@ t_class* newClass(const char* name, t_newmethod ctor, t_method freeFn, Args... a
 // Makes the first inlet a signal inlet; a float sent to it while nothing is
 // connected sets the constant value kept in `field`.
 #define QUAVELET_MAIN_SIGNAL_INLET(cls, type, field) CLASS_MAINSIGNALIN(cls, type, field)
+
+// The host calls constructors and methods through generic pointers; the
+// detour through void(*)() says the cast is meant.
+template <class F>
+t_newmethod asNew(F f) {
+    return reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(f));
+}
+template <class F>
+t_method asMethod(F f) {
+    return reinterpret_cast<t_method>(reinterpret_cast<void (*)()>(f));
+}
+
+// The null method under "signal": the main inlet takes a signal, and a float
+// sent to it reaches the class's float method (an unconnected main inlet
+// carries 0).
+inline void addSignalMethod(t_class* c) { class_addmethod(c, nullfn, &s_signal, A_NULL); }
+
+// x where pick holds, else y, chosen by bits. Where a choice is written as
+// a branch or a conditional expression, the compiler may compute a float
+// that only one side uses on that side alone, and a float operation under a
+// branch keeps a loop from vector instructions (or costs a mispredicted
+// branch); this keeps both computed.
+inline float selectBits(bool pick, float x, float y) {
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(pick);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(x) & mask) | (std::bit_cast<std::uint32_t>(y) & ~mask));
+}
 
 inline void addDsp(t_class* c, t_method dsp) { class_addmethod(c, dsp, gensym("dsp"), A_CANT, A_NULL); }
 

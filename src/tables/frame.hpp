@@ -46,17 +46,6 @@ struct t_modegen {
 
 using ListFill = void (*)(t_listgen*);
 
-// The host calls methods through generic pointers; the detour through
-// void(*)() says the cast is meant.
-template <class F>
-t_method method(F f) {
-    return reinterpret_cast<t_method>(reinterpret_cast<void (*)()>(f));
-}
-template <class F>
-t_newmethod constructor(F f) {
-    return reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(f));
-}
-
 inline std::int64_t sizeFrom(t_float f) {
     const auto n = truncateTo<std::int64_t>(f);
     return n > tableLength ? tableLength : n;  // no lower limit: 0 or less outputs nothing
@@ -165,12 +154,12 @@ using FloatMethod = void (*)(t_listgen*, t_floatarg);
 inline t_class* listgen_class(const char* name, void* (*ctor)(t_floatarg, t_floatarg), void (*freeFn)(t_listgen*),
                               void (*bang)(t_listgen*), FloatMethod size, FloatMethod offset, FloatMethod rescale,
                               void (*list)(t_listgen*, t_symbol*, int, t_atom*), const char* help) {
-    t_class* c = newClass<t_listgen>(name, constructor(ctor), method(freeFn), A_DEFFLOAT, A_DEFFLOAT);
-    class_addbang(c, method(bang));
-    class_addmethod(c, method(size), gensym("size"), A_FLOAT, A_NULL);
-    class_addmethod(c, method(offset), gensym("offset"), A_FLOAT, A_NULL);
-    class_addmethod(c, method(rescale), gensym("rescale"), A_FLOAT, A_NULL);
-    class_addmethod(c, method(list), &s_list, A_GIMME, A_NULL);
+    t_class* c = newClass<t_listgen>(name, asNew(ctor), asMethod(freeFn), A_DEFFLOAT, A_DEFFLOAT);
+    class_addbang(c, asMethod(bang));
+    class_addmethod(c, asMethod(size), gensym("size"), A_FLOAT, A_NULL);
+    class_addmethod(c, asMethod(offset), gensym("offset"), A_FLOAT, A_NULL);
+    class_addmethod(c, asMethod(rescale), gensym("rescale"), A_FLOAT, A_NULL);
+    class_addmethod(c, asMethod(list), &s_list, A_GIMME, A_NULL);
     setHelp(c, help);
     return c;
 }
@@ -195,11 +184,11 @@ using ModeMethod = void (*)(t_modegen*, t_floatarg);
 inline t_class* modegen_class(const char* name, void* (*ctor)(t_floatarg, t_floatarg), void (*freeFn)(t_modegen*),
                               void (*bang)(t_modegen*), ModeMethod mode, ModeMethod size, ModeMethod offset,
                               const char* help) {
-    t_class* c = newClass<t_modegen>(name, constructor(ctor), method(freeFn), A_DEFFLOAT, A_DEFFLOAT);
-    class_addbang(c, method(bang));
-    class_doaddfloat(c, method(mode));
-    class_addmethod(c, method(size), gensym("size"), A_FLOAT, A_NULL);
-    class_addmethod(c, method(offset), gensym("offset"), A_FLOAT, A_NULL);
+    t_class* c = newClass<t_modegen>(name, asNew(ctor), asMethod(freeFn), A_DEFFLOAT, A_DEFFLOAT);
+    class_addbang(c, asMethod(bang));
+    class_doaddfloat(c, asMethod(mode));
+    class_addmethod(c, asMethod(size), gensym("size"), A_FLOAT, A_NULL);
+    class_addmethod(c, asMethod(offset), gensym("offset"), A_FLOAT, A_NULL);
     setHelp(c, help);
     return c;
 }

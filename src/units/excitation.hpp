@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/host.hpp"
 #include "units/random.hpp"
 
 // ---------------------------------------------------------------- Noise
@@ -51,8 +52,7 @@ inline float bowPower(float base) {
     const double half = (static_cast<double>(f) - static_cast<double>(below)) * 0.5;
     const double off = r - static_cast<double>(f);
     if (!(half - std::fabs(off) > r * 0x1p-46)) f = static_cast<float>(std::pow(b, -4.0));
-    const std::uint32_t flat = base <= 1.0f ? ~0u : 0u;  // a mask, not a branch
-    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(1.0f) & flat) | (std::bit_cast<std::uint32_t>(f) & ~flat));
+    return quavelet::selectBits(base <= 1.0f, 1.0f, f);
 }
 }  // namespace quavelet::detail
 
