@@ -11,8 +11,13 @@
 #include <cstdint>
 #include <limits>
 
-// Setup functions are the library's only exported symbols.
+// Setup functions are the library's only exported symbols. A Windows DLL
+// exports what is marked so, and then nothing else.
+#ifdef _WIN32
+#define QUAVELET_EXPORT extern "C" __declspec(dllexport)
+#else
 #define QUAVELET_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace quavelet {
 

@@ -53,7 +53,10 @@ TEST(Loader, RegistersThePlaceholderFirstAndNotGen20) {
     EXPECT_EQ(cls[0].name, "Quavelet");
     EXPECT_TRUE(cls[0].methods.empty());
     EXPECT_TRUE(cls[0].creationArgs.empty());
-    for (auto& c : cls) EXPECT_NE(c.name, "gen20");
+    // other tests may have called gen20_setup since, in this process
+    for (auto& c : cls) {
+        if (c.registeredAtLoad) EXPECT_NE(c.name, "gen20");
+    }
 }
 
 TEST(Loader, ClassesRegisterInBannerOrder) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "reference_rand.hpp"
 #include "units/units.hpp"
 
 namespace {
@@ -18,9 +19,9 @@ TEST(Random, DrawsComeFromTheSharedGenerator) {
     int full[4], draws[4];
     for (int& v : full) v = Random_full();
     for (int& v : draws) v = Random_draw15();
-    std::srand(0);  // the same process-wide sequence
-    for (int v : full) EXPECT_EQ(v, std::rand());
-    for (int v : draws) EXPECT_EQ(v, std::rand() >> 16);
+    reference::srand(0);  // the same process-wide sequence
+    for (int v : full) EXPECT_EQ(v, reference::rand());
+    for (int v : draws) EXPECT_EQ(v, reference::rand() >> 16);
     Random_seed(12345);
     int lo = 32767, hi = 0;
     for (int i = 0; i < 200000; i++) {
@@ -36,9 +37,9 @@ TEST(Noise, ScaledFifteenBitDraws) {
     Random_seed(3);
     float got[64];
     for (float& v : got) v = Noise_tick();
-    std::srand(3);
+    reference::srand(3);
     for (float v : got) {
-        const int r = std::rand() >> 16;
+        const int r = reference::rand() >> 16;
         EXPECT_EQ(v, f(d(static_cast<float>(r - 16384)) * 6.103516e-05));
     }
     Random_seed(0);
@@ -257,14 +258,29 @@ TEST(Envelope, SetTimeIsCountOverTime) {
 
 // The shared source is the library's own state but follows the C library's
 // sequence exactly, for any seed, and starts where an unseeded rand() does.
+TEST(Random, ReferenceIsGlibcsSequence) {
+    // glibc's first values after srand(1), and after srand(0), which counts as 1
+    for (unsigned seed : {0u, 1u}) {
+        reference::GlibcRand g(seed);
+        for (int v : {1804289383, 846930886, 1681692777, 1714636915, 1957747793}) EXPECT_EQ(g.next(), v);
+    }
+#ifdef __GLIBC__
+    for (unsigned seed : {2u, 127773u, 2147483647u, 2147483648u, 4294967295u}) {
+        reference::GlibcRand g(seed);
+        std::srand(seed);
+        for (int i = 0; i < 1000; i++) ASSERT_EQ(g.next(), std::rand()) << "seed " << seed << " draw " << i;
+    }
+#endif
+}
+
 TEST(Random, FollowsTheStandardSequenceForEverySeed) {
     for (unsigned seed : {0u, 1u, 2u, 127773u, 2147483647u, 2147483648u, 4294967295u}) {
         Random_seed(seed);
-        std::srand(seed);
-        for (int i = 0; i < 1000; i++) ASSERT_EQ(Random_full(), std::rand()) << "seed " << seed << " draw " << i;
+        reference::srand(seed);
+        for (int i = 0; i < 1000; i++) ASSERT_EQ(Random_full(), reference::rand()) << "seed " << seed << " draw " << i;
     }
     RandomState fresh = quavelet::detail::seededRandomState(1);
-    std::srand(1);
-    for (int i = 0; i < 100; i++) ASSERT_EQ(quavelet::detail::randomStep(fresh), std::rand());
+    reference::srand(1);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(quavelet::detail::randomStep(fresh), reference::rand());
     Random_seed(0);
 }
