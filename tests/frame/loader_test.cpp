@@ -55,7 +55,8 @@ TEST(Loader, RegistersThePlaceholderFirstAndNotGen20) {
     EXPECT_TRUE(cls[0].creationArgs.empty());
     // other tests may have called gen20_setup since, in this process
     for (auto& c : cls) {
-        if (c.registeredAtLoad) EXPECT_NE(c.name, "gen20");
+        if (!c.registeredAtLoad) continue;
+        EXPECT_NE(c.name, "gen20");
     }
 }
 

@@ -16,7 +16,15 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#ifdef TESTHOST_AS_PD_DLL
+// Built as the host's pd.dll, the host finds the library's entry point in the
+// library it loads (useLibrarySetup) instead of being linked with it.
+static void (*librarySetup)() = nullptr;
+void testhost::useLibrarySetup(void (*setup)()) { librarySetup = setup; }
+#else
 extern "C" void quavelet_setup();
+static void (*const librarySetup)() = quavelet_setup;
+#endif
 
 // ---------------------------------------------------------------- host data
 
@@ -620,7 +628,7 @@ namespace testhost {
 const std::vector<ConsoleLine>& loadLibrary() {
     auto& s = st();
     if (!s.libraryLoaded) {
-        quavelet_setup();
+        librarySetup();
         s.libraryLoaded = true;
         s.classesAtLoad = s.classes.size();
     }

@@ -49,6 +49,12 @@ struct ClassInfo {
 // console lines that load printed.
 const std::vector<ConsoleLine>& loadLibrary();
 
+#ifdef TESTHOST_AS_PD_DLL
+// The library's entry point, found where the library was loaded; the host
+// built as pd.dll calls it from loadLibrary().
+void useLibrarySetup(void (*setup)());
+#endif
+
 // Calls one further exported setup function (e.g. one the loader does not
 // call) once per process.
 void loadSetup(const char* name, void (*setup)());

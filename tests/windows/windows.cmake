@@ -33,3 +33,27 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUAVELET_PD_DEF
 # the same expectations as on Linux.
 add_test(NAME windows.inprocess COMMAND quavelet_tests)
 set_tests_properties(windows.inprocess PROPERTIES LABELS windows)
+
+# The loader stand-in: the in-process host as pd.dll, and a pd.exe that
+# starts it; it loads quavelet.dll from the build folder as the host loads a
+# library.
+add_library(quavelet_standin_host SHARED ${HOST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/windows/loader_standin.cpp)
+set_target_properties(quavelet_standin_host PROPERTIES OUTPUT_NAME pd PREFIX "")
+target_include_directories(quavelet_standin_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PD_INCLUDE_DIR})
+target_compile_definitions(quavelet_standin_host PRIVATE PD_FLOATSIZE=32 PD_INTERNAL TESTHOST_AS_PD_DLL)
+target_compile_options(quavelet_standin_host PRIVATE ${TEST_CXX_FLAGS})
+target_link_libraries(quavelet_standin_host PRIVATE GTest::gtest)
+add_executable(quavelet_standin ${CMAKE_CURRENT_SOURCE_DIR}/windows/pd_exe.cpp)
+set_target_properties(quavelet_standin PROPERTIES OUTPUT_NAME pd)
+target_link_libraries(quavelet_standin PRIVATE quavelet_standin_host)
+add_dependencies(quavelet_standin quavelet)
+add_test(NAME windows.loader COMMAND quavelet_standin WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+set_tests_properties(windows.loader PROPERTIES LABELS windows)
+
+# What quavelet.dll imports and exports.
+if(NOT CMAKE_OBJDUMP)
+  find_program(CMAKE_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump)
+endif()
+add_test(NAME windows.importsAndExports
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/dll_imports_exports.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:quavelet> ${PROJECT_SOURCE_DIR})
+set_tests_properties(windows.importsAndExports PROPERTIES LABELS windows)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# quavelet.dll as a Windows host takes it: it imports from pd.dll exactly the
+# host functions and data of src/frame/pd.def, and otherwise only from
+# Windows' own DLLs (no compiler runtime DLL: a user's Pd has none); it
+# exports the setup functions alone: quavelet_setup, every class's setup of
+# src/frame/classes.def and the three further entries, as on Linux.
+# Usage: dll_imports_exports.sh OBJDUMP DLL SOURCE_DIR
+set -euo pipefail
+objdump=$1 dll=$2 src=$3
+dump=$("$objdump" -p "$dll")
+fail=0
+differs() {  # what, expected, got
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1"
+    diff <(echo "$2") <(echo "$3") | sed 's/^/  /' || true
+    fail=1
+  fi
+}
+
+# The import tables: one "DLL Name:" line per DLL, then its names by hint.
+imports=$(awk '
+  /^\tDLL Name:/ { dll = $3; next }
+  /^The Export Tables/ { dll = "" }
+  dll != "" && /^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+[A-Za-z_]/ { print dll, $3 }' <<<"$dump")
+dlls=$(awk '/^\tDLL Name:/ { print $3 }' <<<"$dump" | sort -u)
+differs "the DLLs it imports from" "$(printf '%s\n' KERNEL32.dll msvcrt.dll pd.dll)" "$dlls"
+expected_host=$(sed -n '/^EXPORTS/,$p' "$src/src/frame/pd.def" | awk 'NR > 1 && /^[A-Za-z_]/ { print $1 }' | sort)
+differs "what it imports from pd.dll (src/frame/pd.def)" "$expected_host" "$(awk '$1 == "pd.dll" { print $2 }' <<<"$imports" | sort)"
+
+exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | awk '/^\t\[/ { print $NF }' | sort)
+expected_exports=$( { echo quavelet_setup; echo gen20_setup; echo gq_tilde_setup; echo escal_tilde_setup
+  sed -n 's/^QUAVELET_CLASS(\([A-Za-z0-9_]*\))/\1/p' "$src/src/frame/classes.def"; } | sort)
+differs "what it exports" "$expected_exports" "$exports"
+
+[ "$fail" -eq 0 ] && echo "quavelet.dll: imports from $(echo $dlls), $(wc -l <<<"$expected_host") from pd.dll; $(wc -l <<<"$exports") setups exported"
+exit "$fail"
