@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/host.hpp"
+#include "frame/text.hpp"
 #include "units/recovery.hpp"
 
 namespace {
@@ -98,7 +99,7 @@ void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
     x->x_period = 1.0f / x->x_sr;
     x->x_banks = quavelet::truncateTo<std::int64_t>(banks);
     x->x_second = quavelet::truncateTo<std::int64_t>(second);
-    post("gQ: initial coeff =  %f banks", static_cast<double>(second));
+    post("gQ: initial coeff =  %s banks", quavelet::fixedText(second).text);
     if (x->x_banks > kMaxBanks) {
         // the tables hold 20 banks
         x->x_banks = kMaxBanks;
@@ -129,9 +130,9 @@ void gq_setbank(t_gq* x, t_floatarg v) {
     SETFLOAT(&list[1], x->x_bandwidth[k]);
     SETFLOAT(&list[2], x->x_boost[k]);
     outlet_list(x->x_settings, &s_list, 3, list);
-    post("gQ: bank %d: center frequency %f", static_cast<int>(k), static_cast<double>(x->x_freq[k]));
-    post("gQ: bank %d: bandwidth %f", static_cast<int>(k), static_cast<double>(x->x_bandwidth[k]));
-    post("gQ: bank %d: boost %f", static_cast<int>(k), static_cast<double>(x->x_boost[k]));
+    post("gQ: bank %d: center frequency %s", static_cast<int>(k), quavelet::fixedText(x->x_freq[k]).text);
+    post("gQ: bank %d: bandwidth %s", static_cast<int>(k), quavelet::fixedText(x->x_bandwidth[k]).text);
+    post("gQ: bank %d: boost %s", static_cast<int>(k), quavelet::fixedText(x->x_boost[k]).text);
 }
 
 void gq_updatebank(t_gq* x, t_floatarg bank, t_floatarg f, t_floatarg b, t_floatarg g) {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "frame/host.hpp"
+#include "frame/text.hpp"
 #include "processors/wrap.hpp"
 #include "units/random.hpp"
 #include "units/recovery.hpp"
@@ -178,10 +179,10 @@ void* munger_new(t_floatarg maxDelay) {
     float delayMs = maxDelay;
     if (!(delayMs >= 100.0f)) delayMs = kDefaultDelayMs;  // a NaN too
     if (delayMs > kMaxDelayMs) {
-        post("munger: maxdelay is limited to %f milliseconds", static_cast<double>(kMaxDelayMs));
+        post("munger: maxdelay is limited to %s milliseconds", quavelet::fixedText(kMaxDelayMs).text);
         delayMs = kMaxDelayMs;
     }
-    post("munger: maxdelay = %f milliseconds", static_cast<double>(delayMs));
+    post("munger: maxdelay = %s milliseconds", quavelet::fixedText(delayMs).text);
 
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
@@ -259,7 +260,8 @@ void munger_gpan_spread(t_munger* x, t_float f) { x->x_gpan_spread = f; }
 void munger_ramptime(t_munger* x, t_float ms) {
     const float r = ms * x->x_spms;
     x->x_rampLength = r > 0.0f ? r : 1.0f;
-    post("munger: setting ramp to: %ld ms", quavelet::truncateTo<long>(ms));
+    // as a 64-bit long, which is Linux's long
+    post("munger: setting ramp to: %s ms", quavelet::integerText(quavelet::truncateTo<std::int64_t>(ms)).text);
 }
 
 void munger_hanning(t_munger*) { post("munger: hanning window is busted"); }
@@ -284,7 +286,7 @@ void munger_setDelaySamples(t_munger* x, float samples) {
     if (d > x->x_allocatedLength) d = x->x_allocatedLength;
     x->x_delayLength = d;
     x->x_maxSize = x->x_positionRange = d / 3.0f;
-    post("munger: setting delaylength to: %f seconds", static_cast<double>(d / x->x_sr));
+    post("munger: setting delaylength to: %s seconds", quavelet::fixedText(d / x->x_sr).text);
 }
 
 void munger_delaylength(t_munger* x, t_float seconds) { munger_setDelaySamples(x, seconds * x->x_sr); }
@@ -305,7 +307,7 @@ void munger_minsize(t_munger* x, t_float f) {
         m = 64.0f;
     }
     x->x_minSize = m;
-    post("munger: setting min grain size to: %f ms", static_cast<double>(m / x->x_spms));
+    post("munger: setting min grain size to: %s ms", quavelet::fixedText(m / x->x_spms).text);
 }
 
 void munger_power(t_munger* x, t_float f) {
@@ -324,12 +326,12 @@ void munger_record(t_munger* x, t_float f) {
 }
 
 void munger_setgain(t_munger* x, t_float f) {
-    post("munger: setting gain to: %f ", static_cast<double>(f));
+    post("munger: setting gain to: %s ", quavelet::fixedText(f).text);
     x->x_gain = f;
 }
 
 void munger_setrandgain(t_munger* x, t_float f) {
-    post("munger: setting rand_gain to: %f ", static_cast<double>(f));
+    post("munger: setting rand_gain to: %s ", quavelet::fixedText(f).text);
     x->x_randgain = f;
 }
 

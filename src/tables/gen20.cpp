@@ -3,6 +3,7 @@
 // so two computations at the same moment give the same table.
 #include <cmath>
 
+#include "frame/text.hpp"
 #include "tables/frame.hpp"
 
 namespace {
@@ -87,7 +88,7 @@ void gen20_bang(t_modegen* x) { DoTheDo(x); }
 
 void gen20_int(t_modegen* x, t_floatarg f) {
     if (!(f >= 0 && f <= 5)) {  // NaN included
-        pd_error(x, "don't know about mode %g", static_cast<double>(f));
+        pd_error(x, "don't know about mode %s", quavelet::generalText(f).text);
         x->x_mode = 0;
         return;
     }

@@ -2,6 +2,7 @@
 // would repeat position 0) and always normalised to a peak of 1.
 #include <cmath>
 
+#include "frame/text.hpp"
 #include "tables/frame.hpp"
 
 namespace {
@@ -37,7 +38,7 @@ void gen25_bang(t_modegen* x) { DoTheDo(x); }
 void gen25_int(t_modegen* x, t_floatarg f) {
     // an undefined mode is as unknown as one out of range; it falls back to Hann
     if (f < 1 || f > 2 || std::isnan(f)) {
-        pd_error(x, "don't know about mode %g", static_cast<double>(f));
+        pd_error(x, "don't know about mode %s", quavelet::generalText(f).text);
         x->x_mode = f > 2 ? 2 : 1;
         return;
     }
