@@ -21,7 +21,7 @@ else()
   add_custom_command(OUTPUT ${QUAVELET_PD_IMPLIB}
     COMMAND ${CMAKE_DLLTOOL} -d ${QUAVELET_PD_DEF} -D pd.dll -l ${QUAVELET_PD_IMPLIB}
     DEPENDS ${QUAVELET_PD_DEF} VERBATIM)
-  target_link_options(quavelet PRIVATE -static -Wl,--no-undefined)
+  target_link_options(quavelet PRIVATE -static -Wl,--no-undefined $<$<NOT:$<CONFIG:Debug>>:-s>)
 endif()
 add_custom_target(quavelet_pd_implib DEPENDS ${QUAVELET_PD_IMPLIB})
 add_dependencies(quavelet quavelet_pd_implib)
@@ -42,3 +42,6 @@ if(QUAVELET_TESTS AND NOT TARGET GTest::gtest)
     endif()
   endif()
 endif()
+
+# The benchmark measures the Linux build; the Windows rig has none.
+set(QUAVELET_BENCH OFF)

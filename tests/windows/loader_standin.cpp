@@ -2,7 +2,9 @@
 // loading quavelet.dll as the host does on Windows (LoadLibrary, then
 // GetProcAddress of the library's name followed by _setup), so that the DLL's
 // imports are bound to pd.dll's exports. The banner must be posted and every
-// class must create and run a few blocks. pd.exe starts it (standin_main).
+// class must create and run a few blocks. pd.exe starts it (standin_main);
+// its argument names the library file (by default .\quavelet.dll), as the
+// host finds it under any of the names it tries (quavelet.m_amd64, ...).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,10 +19,11 @@ using namespace testhost;
 namespace {
 
 HMODULE library;
+std::string libraryFile = ".\\quavelet.dll";
 
 TEST(WindowsLoader, LoadsTheDllAndFindsItsEntries) {
-    library = LoadLibraryA(".\\quavelet.dll");
-    ASSERT_NE(library, nullptr) << "LoadLibrary failed: error " << GetLastError();
+    library = LoadLibraryA(libraryFile.c_str());
+    ASSERT_NE(library, nullptr) << "LoadLibrary of " << libraryFile << " failed: error " << GetLastError();
     auto setup = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(library, "quavelet_setup")));
     ASSERT_NE(setup, nullptr);
     // the further entries the host does not call by itself
@@ -93,5 +96,6 @@ TEST(WindowsLoader, ClassesSound) {
 
 extern "C" __declspec(dllexport) int standin_main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) libraryFile = argv[1];
     return RUN_ALL_TESTS();
 }

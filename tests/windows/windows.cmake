@@ -57,3 +57,7 @@ endif()
 add_test(NAME windows.importsAndExports
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/dll_imports_exports.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:quavelet> ${PROJECT_SOURCE_DIR})
 set_tests_properties(windows.importsAndExports PROPERTIES LABELS windows)
+add_test(NAME windows.loaderUnderPackagedNames
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/packaged_names.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:quavelet_standin> $<TARGET_FILE:quavelet> ${CMAKE_CURRENT_BINARY_DIR}/packaged-names)
+set_tests_properties(windows.loaderUnderPackagedNames PROPERTIES LABELS windows)

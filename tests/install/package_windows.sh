@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Windows archive: its checksum holds, its objects file is the Linux
+# archive's, it holds the one folder quavelet/ with the same files as the
+# Linux archive but for the library, which is there as quavelet.m_amd64 and
+# quavelet.windows-amd64-32.dll (one DLL under both names), and that DLL
+# imports and exports what a Windows host needs (tests/windows/). No Windows
+# Pd runs here: the Windows build's own tests load it under wine.
+# Usage: package_windows.sh PACKAGE_DIR SOURCE_DIR
+set -euo pipefail
+pkg=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
+name="quavelet[v$version](Windows-amd64-32).dek"
+dek="$pkg/$name"
+shopt -s nullglob
+linux=("$pkg"/"quavelet[v$version]"\(Linux-*-32\).dek)
+[ -f "$dek" ] || { echo "no $name in $pkg"; exit 1; }
+[ ${#linux[@]} -eq 1 ] || { echo "expected one Linux archive beside it in $pkg"; exit 1; }
+status=0
+fail() { echo "$name: $*"; status=1; }
+
+(cd "$pkg" && sha256sum --quiet -c "$name.sha256") || fail "the checksum does not match"
+cmp -s "$dek.txt" "${linux[0]}.txt" || fail "the objects file differs from the Linux archive's"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+python3 - "$dek" "$scratch/windows" "${linux[0]}" "$scratch/linux" <<'PY' || fail "not a zip with the one folder quavelet/ at its top"
+import sys, zipfile
+for archive, target in ((sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])):
+    with zipfile.ZipFile(archive) as z:
+        if {n.split("/")[0] for n in z.namelist()} != {"quavelet"} or any(
+                n.startswith("/") or ".." in n.split("/") for n in z.namelist()):
+            sys.exit(1)
+        z.extractall(target)
+PY
+w="$scratch/windows/quavelet" l="$scratch/linux/quavelet"
+expected=$( (cd "$l" && find . -type f | sed 's|^\./||' | grep -v '^quavelet\.pd_linux$'; printf '%s\n' quavelet.m_amd64 quavelet.windows-amd64-32.dll) | sort)
+found=$(cd "$w" && find . -type f | sed 's|^\./||' | sort)
+[ "$expected" = "$found" ] || fail "other files than the Linux archive's: $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | tr '\n' ' ')"
+for f in $(cd "$l" && find . -type f -name '*.pd' -o -type f -name '*.md' -o -type f -name LICENSE); do
+  cmp -s "$l/$f" "$w/$f" || fail "$f differs from the Linux archive's"
+done
+cmp -s "$w/quavelet.m_amd64" "$w/quavelet.windows-amd64-32.dll" || fail "the two library files differ"
+objdump=$(command -v x86_64-w64-mingw32-objdump || true)
+if [ -n "$objdump" ]; then
+  "$src/tests/windows/dll_imports_exports.sh" "$objdump" "$w/quavelet.m_amd64" "$src" || fail "imports or exports"
+else
+  fail "x86_64-w64-mingw32-objdump not found (binutils-mingw-w64-x86-64)"
+fi
+[ $status -eq 0 ] && echo "$name: the library folder of the Linux archive, with the Windows DLL"
+exit $status
