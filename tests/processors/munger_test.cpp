@@ -344,6 +344,9 @@ TEST(Munger, MessagesPostAndLimit) {
     const Case cases[] = {
         {{{"ramptime", {12.7f}}}, {"munger: setting ramp to: 12 ms"}},
         {{{"ramptime", {kNaN}}}, {"munger: setting ramp to: 0 ms"}},
+        // a whole number of 64 bits, on every platform
+        {{{"ramptime", {1e10f}}}, {"munger: setting ramp to: 10000000000 ms"}},
+        {{{"ramptime", {-1e30f}}}, {"munger: setting ramp to: -9223372036854775808 ms"}},
         {{{"hanning", {}}}, {"munger: hanning window is busted"}},
         {{{"delaylength", {0.01f}}}, {"munger: setting delaylength to: 0.029025 seconds"}},
         {{{"delaylength", {100.0f}}}, {"munger: setting delaylength to: 3.000000 seconds"}},
