@@ -17,11 +17,12 @@ differs() {  # what, expected, got
   fi
 }
 
-# The import tables: one "DLL Name:" line per DLL, then its names by hint.
+# The import tables: one "DLL Name:" line per DLL, then a line per name,
+# the name last (binutils 2.40: "vma hint name"; 2.44: "vma <none> hint name").
 imports=$(awk '
   /^\tDLL Name:/ { dll = $3; next }
   /^The Export Tables/ { dll = "" }
-  dll != "" && /^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+[A-Za-z_]/ { print dll, $3 }' <<<"$dump")
+  dll != "" && /^\t[0-9a-f]+[ \t]+[^ \t]+[ \t]+[A-Za-z_0-9]/ { print dll, $NF }' <<<"$dump")
 dlls=$(awk '/^\tDLL Name:/ { print $3 }' <<<"$dump" | sort -u)
 differs "the DLLs it imports from" "$(printf '%s\n' KERNEL32.dll msvcrt.dll pd.dll)" "$dlls"
 expected_host=$(sed -n '/^EXPORTS/,$p' "$src/src/frame/pd.def" | awk 'NR > 1 && /^[A-Za-z_]/ { print $1 }' | sort)
