@@ -278,8 +278,9 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
                 found.first = s.str();
             }
         }
-        for (auto& v : host.violations()) ADD_FAILURE() << recipe.name << ": " << v;
     }
+    // (the host fails the test when it ends with memory not returned or a
+    // perform routine that called it)
     host.clearConsole();
     return found;
 }
