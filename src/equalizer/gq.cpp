@@ -43,6 +43,9 @@ struct t_gq {
     t_float x_boostCopy[kMaxBanks];
 };
 
+// The widest band a bank is designed with, as a share of the rate.
+constexpr double kWidestBand = 0.49;
+
 // Designs the current bank from centre frequency f, boost g and bandwidth
 // fraction b, with the rounding points of the design written out.
 void setFreqBoostBandwidth(t_gq* x, t_float f, t_float g, t_float b) {
@@ -53,11 +56,21 @@ void setFreqBoostBandwidth(t_gq* x, t_float f, t_float g, t_float b) {
     if (std::isnan(g)) return;  // neither a cut nor a boost: nothing to design
     const t_float bandwidthHz = b * f;
     const t_float h = g - 1.0f;
-    const double t = std::tan(static_cast<double>(bandwidthHz) * 6.283185307 / (2.0 * static_cast<double>(x->x_sr)));
+    // A band at or past half the rate has no tangent: past a right angle it
+    // turns negative and the bank's poles leave the unit circle, even at a
+    // boost of 1. It is designed as the widest band; narrower ones keep
+    // their design exactly.
+    const double sr = x->x_sr;
+    const double hz = 2.0 * static_cast<double>(bandwidthHz) >= sr ? kWidestBand * sr : bandwidthHz;
+    const double t = std::tan(hz * 6.283185307 / (2.0 * sr));
     const t_float cs = static_cast<t_float>(std::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr)));
     const t_float d = -cs;
     const double gd = g;
-    const t_float a = g > 1.0f ? static_cast<t_float>((t - 1.0) / (t + 1.0)) : static_cast<t_float>((t - gd) / (gd + t));
+    // a cut of boost 0 over no band at all is 0/0: its limit along boost 0 is
+    // 1, the silent bank that every other band of boost 0 designs
+    const t_float a = g > 1.0f                  ? static_cast<t_float>((t - 1.0) / (t + 1.0))
+                      : g == 0.0f && t == 0.0 ? 1.0f
+                                              : static_cast<t_float>((t - gd) / (gd + t));
     x->x_b0[k] = static_cast<t_float>(static_cast<double>(h) * (1.0 + static_cast<double>(a)) * 0.5 + 1.0);
     x->x_b1[k] = (1.0f - a) * d;
     x->x_b2[k] = static_cast<t_float>(-static_cast<double>(a) - static_cast<double>((a + 1.0f) * h) * 0.5);

@@ -67,7 +67,7 @@ void blotar_setJet(t_blotar* x, float j) {
 }
 
 void blotar_setLossPole(t_blotar* x) {
-    OnePole_setPole(&x->x_loss, static_cast<float>(-2205.0 / static_cast<double>(x->x_sr) + 0.7));
+    OnePole_setPole(&x->x_loss, OnePole_lossPole(0.7, x->x_sr));
 }
 
 void* blotar_new() {

@@ -50,7 +50,7 @@ void bowed_setDelays(t_bowed* x) {
 void bowed_setBase(t_bowed* x, float f) { x->x_baseDelay = x->x_sr / (f > 20.0f ? f : 20.0f) - 4.0f; }
 
 void bowed_setReflectionPole(t_bowed* x) {
-    OnePole_setPole(&x->x_reflection, static_cast<float>(-2205.0 / static_cast<double>(x->x_sr) + 0.6));
+    OnePole_setPole(&x->x_reflection, OnePole_lossPole(0.6, x->x_sr));
 }
 
 void* bowed_new() {

@@ -55,7 +55,7 @@ void flute_tune(t_flute* x, float f) {
 }
 
 void flute_setLossPole(t_flute* x) {
-    OnePole_setPole(&x->x_loss, static_cast<float>(-2205.0 / static_cast<double>(x->x_sr) + 0.7));
+    OnePole_setPole(&x->x_loss, OnePole_lossPole(0.7, x->x_sr));
 }
 
 void* flute_new() {

@@ -11,6 +11,7 @@
 // part of the sound.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -35,6 +36,17 @@ inline bool Shaker_collides(std::int64_t count, int shiftedDraw) { return count 
 inline bool Shaker_collides(float count, int shiftedDraw) { return count > static_cast<float>(shiftedDraw); }
 
 // ---------------------------------------------------------------- Resonator
+// A bound on what a resonator rings with. A resonator retuned at every
+// collision reads its two past outputs as an oscillation at the new
+// frequency, which can be far larger than the one they came from; when
+// collisions come faster than the ringing dies away (dense shakers, wide
+// random tunings, centres past half a low rate), that grows without bound
+// into infinity within a block. Stable settings stay far below it (about
+// 1e7 at the very loudest). A resonator that reaches it is treated at the
+// block's end as one that is no longer finite.
+constexpr float kResonatorLimit = 1e8f;
+inline bool Resonator_withinLimit(float v) { return std::fabs(v) < kResonatorLimit; }  // false for NaN
+
 // Two-pole resonator: y = (x - a1 y1) - a2 y2, in single precision, in that
 // order. For a centre f and pole radius R, a1 = -2R cos(2 pi f / sr) and
 // a2 = R^2.
@@ -43,8 +55,10 @@ struct Resonator {
     float a1, a2;
 };
 
+// Every output is held within plus or minus the limit (a NaN passes, to be
+// recovered at the block's end); no stable setting comes near it.
 inline float Resonator_tick(Resonator* r, float x) {
-    r->y = (x - r->a1 * r->y1) - r->a2 * r->y2;
+    r->y = std::min(std::max((x - r->a1 * r->y1) - r->a2 * r->y2, -kResonatorLimit), kResonatorLimit);
     r->y2 = r->y1;
     r->y1 = r->y;
     return r->y;
@@ -65,11 +79,13 @@ inline float Resonator_coefficientByPeriod(float f, float samplePeriod, double m
                               minusTwoR);
 }
 
-// A resonator whose state is no longer finite rings down from silence; a
-// coefficient that is no longer finite (a centre frequency that was) becomes
-// 0, a resonance at a quarter of the rate, until the next tuning.
+// A resonator whose state is no longer finite, or at the limit, rings down
+// from silence; a coefficient that is no longer finite (a centre
+// frequency that was) becomes 0, a resonance at a quarter of the rate, until
+// the next tuning.
 inline void Resonator_recover(Resonator* r) {
-    if (!quavelet::allFinite(r->y, r->y1, r->y2)) Resonator_clear(r);
+    if (!(Resonator_withinLimit(r->y) && Resonator_withinLimit(r->y1) && Resonator_withinLimit(r->y2)))
+        Resonator_clear(r);
     if (!quavelet::isFinite(r->a1)) r->a1 = 0.0f;
     if (!quavelet::isFinite(r->a2)) r->a2 = 0.0f;
 }
@@ -130,7 +146,11 @@ inline float OutputDelay_push(OutputDelay* d, float s) {
 }
 
 inline void OutputDelay_clear(OutputDelay* d) { d->e0 = d->e1 = 0.0f; }
-inline void OutputDelay_recover(OutputDelay* d) { quavelet::settle(d->e0, d->e1); }
+// The values that entered it go the way of the resonators they came from.
+inline void OutputDelay_recover(OutputDelay* d) {
+    quavelet::settle(d->e0, d->e1);
+    if (!(Resonator_withinLimit(d->e0) && Resonator_withinLimit(d->e1))) OutputDelay_clear(d);
+}
 
 // ---------------------------------------------------------------- controls
 // A count from a message: the float truncated toward zero.

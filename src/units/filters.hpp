@@ -35,6 +35,17 @@ inline void OnePole_clear(OnePole* p) {
 void OnePole_setPole(OnePole* p, float pole);
 void OnePole_setGain(OnePole* p, float gain);
 
+// The loss pole of the blown and bowed loops at a sample rate: base - 2205 / sr,
+// in double, rounded. Below 2205 / (base + 1) Hz (1297 Hz for base 0.7, 1378 Hz
+// for 0.6: downsampled subpatches run there) the formula leaves the unit
+// circle and the loop grows without bound; a pole at -1 or beyond is held at
+// the float nearest -1 inside the circle. A pole inside is kept exactly.
+inline float OnePole_lossPole(double base, float sampleRate) {
+    constexpr float kInsideMinusOne = -0x1.fffffep-1f;  // -0.99999994
+    const float pole = static_cast<float>(-2205.0 / static_cast<double>(sampleRate) + base);
+    return pole > -1.0f ? pole : kInsideMinusOne;
+}
+
 // ---------------------------------------------------------------- OneZero
 // y = zero * (sgain * x[n-1]) + sgain * x; initially the two-point average.
 struct OneZero {

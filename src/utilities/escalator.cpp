@@ -96,7 +96,11 @@ void escal_dsp(t_escal* x, t_signal** sp) {
     dsp_add(escal_perform, 4, x, sp[0]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
+// Registers the class once, whichever entry comes first: a second
+// registration would make a second class of the same name and leave the
+// first one unreachable.
 void escal_register() {
+    if (escal_class) return;
     escal_class = quavelet::newClass<t_escal>("escalator~", quavelet::asNew(escal_new), nullptr, A_DEFFLOAT);
     quavelet::addSignalMethod(escal_class);
     quavelet::addDsp(escal_class, quavelet::asMethod(escal_dsp));
@@ -108,5 +112,6 @@ void escal_register() {
 
 QUAVELET_EXPORT void escalator_tilde_setup() { escal_register(); }
 
-// A second entry that makes the same registration; the loader does not call it.
+// A second entry to the same registration (a host may call it after the
+// library has loaded); the loader does not call it.
 QUAVELET_EXPORT void escal_tilde_setup() { escal_register(); }

@@ -382,3 +382,71 @@ TEST(GraphicEqualizer, LowerCaseTwinIsTheSameClass) {
         }
     }
 }
+
+// A band at or past half the rate (bandwidth times centre) is designed as the
+// widest band, 0.49 of the rate: stable at every boost, flat within rounding
+// at a boost of 1, the boost itself at the centre. Before, such a bank's
+// poles left the unit circle and it grew into infinity even at a boost of 1.
+// A band just inside half the rate keeps the design written out above.
+TEST(GraphicEqualizer, BandsPastHalfTheRateStayStable) {
+    Host host;
+    const auto x = noise(64 * 300, 5);
+    for (float f : {15000.0f, 11025.0f, 20000.0f})
+        for (float g : {1.0f, 2.0f, 0.5f, 0.0f}) {
+            SCOPED_TRACE(testing::Message() << f << " Hz, boost " << g);
+            Object q("gQ~");
+            q.setInput(0, x);
+            q.setInput(1, x);
+            q.sendFloat(f);
+            q.send("bw", {2.0f});
+            q.send("bt", {g});
+            const auto out = q.run(300);
+            for (int ch = 0; ch < 2; ch++)
+                for (size_t i = 0; i < out[ch].size(); i++) {
+                    ASSERT_TRUE(std::isfinite(out[ch][i])) << i;
+                    ASSERT_LE(std::fabs(out[ch][i]), 4.0f) << i;
+                    if (g == 1.0f) {
+                        ASSERT_NEAR(out[ch][i], x[i], 1e-5f) << i;
+                    }
+                }
+            if (g > 0.0f) {
+                EXPECT_NEAR(rf(q, f), g, 1e-3f * g);
+            }
+        }
+    // 2 x 11024 Hz = 22048 Hz, inside half the rate: the design as before
+    const auto y = noise(64 * 40, 6);
+    Object q("gQ~");
+    q.setInput(0, y);
+    q.sendFloat(11024.0f);
+    q.send("bw", {2.0f});
+    q.send("bt", {2.0f});
+    const auto out = q.run(40);
+    Section s = design(440.0f, 1.0f, 0.1f, 44100.0f);
+    const Section edge = design(11024.0f, 2.0f, 2.0f, 44100.0f);
+    ASSERT_GT(edge.fb2, 0.999f);  // the widest band in force would be 0.94
+    for (size_t j = 0; j < out[0].size(); j++) {
+        if (j == 64) s = Section{edge.b0, edge.b1, edge.b2, edge.fb1, edge.fb2, s.w1, s.w2};
+        ASSERT_EQ(out[0][j], tick(s, y[j])) << j;
+    }
+}
+
+// A boost of 0 over a bandwidth of 0 is 0/0 in the design; it is the silent
+// bank of every other boost of 0, not a bank that turns every sample NaN.
+TEST(GraphicEqualizer, ZeroBoostOverZeroBandwidthSilences) {
+    Host host;
+    for (bool byUpdatebank : {false, true}) {
+        Object q("gQ~");
+        q.setInput(0, noise(64 * 8));
+        q.setInput(1, noise(64 * 8, 9));
+        if (byUpdatebank) {
+            q.send("updatebank", {0.0f, 1000.0f, 0.0f, 0.0f});
+        } else {
+            q.send("bw", {0.0f});
+            q.send("bt", {0.0f});
+        }
+        const auto out = q.run(8);
+        for (int ch = 0; ch < 2; ch++)
+            for (size_t i = 128; i < out[ch].size(); i++) ASSERT_EQ(out[ch][i], 0.0f) << byUpdatebank << " " << i;
+        for (float hz : {0.0f, 440.0f, 1000.0f}) EXPECT_EQ(rf(q, hz), 0.0f) << hz;
+    }
+}

@@ -69,7 +69,8 @@ int Patch::finiteness(int object, int outlet) {
     return one;
 }
 
-void Patch::capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath) {
+void Patch::capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath,
+                    double sampleRate) {
     const int lb = obj("loadbang");
     const int dsp = msg("\\; pd dsp 1");
     connect(lb, 0, dsp, 0);
@@ -83,7 +84,7 @@ void Patch::capture(const std::vector<std::pair<int, int>>& signals, int count, 
         names += " " + a;
     }
     // write once the arrays are full: a few blocks after count samples
-    const int wait = obj("delay " + std::to_string(1000.0 * (count + 512) / 44100.0 * 4));
+    const int wait = obj("delay " + std::to_string(1000.0 * (count + 512) / sampleRate * 4));
     const int write = msg("write -bytes 4 " + wavPath + names);
     const int sf = obj("soundfiler");
     const int quit = msg("\\; pd quit");

@@ -29,8 +29,10 @@ public:
     int finiteness(int object, int outlet);
 
     // Records `count` samples of each signal (object, outlet) from the first
-    // DSP tick on, writes them to `wavPath` (one channel each), then quits.
-    void capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath);
+    // DSP tick on, writes them to `wavPath` (one channel each), then quits;
+    // `sampleRate` is the rate the host runs the patch at.
+    void capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath,
+                 double sampleRate = 44100);
     // Quits after `ms` of logical time, without capturing.
     void quitAfter(double ms);
 

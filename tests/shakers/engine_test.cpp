@@ -28,6 +28,34 @@ TEST(ShakerEngine, ResonatorStepsInItsOrder) {
     EXPECT_GT(differ, 0);
 }
 
+// A resonator's output is held within the limit, exactly as computed below
+// it; a NaN passes. At the block's end a resonator at the limit (or not
+// finite) and an output delay beyond it start again from silence.
+TEST(ShakerEngine, ResonatorIsHeldWithinItsLimit) {
+    Resonator r{0, 6e7f, -6e7f, -1.99f, 0.990025f};
+    const float below = (0.5f - -1.99f * 6e7f) - 0.990025f * -6e7f;  // about 1.8e8
+    ASSERT_GT(below, kResonatorLimit);
+    EXPECT_EQ(Resonator_tick(&r, 0.5f), kResonatorLimit);
+    Resonator s{0, 3e7f, 1e7f, -1.2f, 0.5f};
+    EXPECT_EQ(Resonator_tick(&s, 0.5f), (0.5f - -1.2f * 3e7f) - 0.5f * 1e7f);
+    Resonator n{0, std::numeric_limits<float>::quiet_NaN(), 0, -1.2f, 0.5f};
+    EXPECT_TRUE(std::isnan(Resonator_tick(&n, 0.5f)));
+
+    Resonator_recover(&r);
+    EXPECT_EQ(r.y1, 0.0f);
+    EXPECT_EQ(r.y2, 0.0f);
+    Resonator_recover(&s);  // below the limit: kept
+    EXPECT_EQ(s.y2, 3e7f);
+    OutputDelay d{2e8f, 1.0f};
+    OutputDelay_recover(&d);
+    EXPECT_EQ(d.e0, 0.0f);
+    EXPECT_EQ(d.e1, 0.0f);
+    OutputDelay e{std::numeric_limits<float>::quiet_NaN(), 5e7f};
+    OutputDelay_recover(&e);
+    EXPECT_EQ(e.e0, 0.0f);
+    EXPECT_EQ(e.e1, 5e7f);
+}
+
 TEST(ShakerEngine, CollisionsCompareIntegerAndFractionalCounts) {
     // a count of 2.5 collides with the shifted draws 0, 1 and 2
     for (int d : {0, 1, 2}) EXPECT_TRUE(Shaker_collides(2.5f, d)) << d;

@@ -188,3 +188,24 @@ TEST(BiQuad, TickOrderClearAndInit) {
                     p.states[1], p.lastOutput})
         EXPECT_EQ(v, 0.0f);
 }
+
+// The loss pole of the blown and bowed loops: the formula itself wherever it
+// lies inside the unit circle, the float nearest -1 inside it below the
+// rate where the formula reaches -1 (2205 / 1.7 = 1297.06 Hz for 0.7,
+// 2205 / 1.6 = 1378.1 Hz for 0.6).
+TEST(OnePole, LossPoleStaysInsideTheUnitCircle) {
+    for (double base : {0.7, 0.6})
+        for (float sr : {384000.0f, 96000.0f, 44100.0f, 8000.0f, 2000.0f, 1378.2f, 1297.1f}) {
+            const float formula = f(-2205.0 / d(sr) + base);
+            if (formula > -1.0f) {
+                EXPECT_EQ(OnePole_lossPole(base, sr), formula) << base << " " << sr;
+            }
+        }
+    EXPECT_EQ(OnePole_lossPole(0.7, 1297.1f), f(-2205.0 / 1297.1 + 0.7));
+    for (float sr : {1297.0f, 1000.0f, 689.0625f, 300.0f, 1.0f}) {
+        EXPECT_EQ(OnePole_lossPole(0.7, sr), -0.99999994f) << sr;
+        EXPECT_EQ(OnePole_lossPole(0.6, sr), -0.99999994f) << sr;
+    }
+    EXPECT_EQ(OnePole_lossPole(0.6, 1378.0f), -0.99999994f);
+    EXPECT_GT(OnePole_lossPole(0.6, 1378.2f), -1.0f);
+}

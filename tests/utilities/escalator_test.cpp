@@ -10,6 +10,7 @@
 #include "utilities/support.hpp"
 
 extern "C" void escal_tilde_setup();
+extern "C" void escalator_tilde_setup();
 
 using namespace testhost;
 using utilities_test::bothLayouts;
@@ -108,13 +109,19 @@ TEST(Escalator, FloatAtTheLeftInletSetsTheMode) {
     EXPECT_EQ(o.run1(1), constant(2.0f));
 }
 
-// The loader does not call the second entry; it registers the same class.
-TEST(Escalator, SecondEntryRegistersTheSameClass) {
+// The loader does not call the second entry. A host that calls it after the
+// library has loaded (once or again) gets the class the loader registered:
+// no second class of the same name, nothing left unreachable.
+TEST(Escalator, SecondEntryAfterLoadKeepsTheOneClass) {
     loadLibrary();
     loadSetup("escal~", escal_tilde_setup);  // once per process (the sweep may have called it)
+    const size_t before = classes().size();
+    escal_tilde_setup();
+    escalator_tilde_setup();
+    EXPECT_EQ(classes().size(), before);
     int registered = 0;
     for (auto& c : classes()) registered += c.name == "escalator~";
-    EXPECT_EQ(registered, 2);
+    EXPECT_EQ(registered, 1);
     Host host;
     Object o("escalator~", {-1.0f});
     o.setInput(0, constant(-2.9f));
