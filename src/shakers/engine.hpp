@@ -86,6 +86,7 @@ struct Particles {
 
 inline void Particles_decay(Particles* p) { p->energy = p->energy * p->systemDecay; }
 inline void Particles_collide(Particles* p) { p->level = p->gain * p->energy + p->level; }
+inline void Particles_fade(Particles* p) { p->level = p->level * p->soundDecay; }
 
 // A collision where the test holds, without a branch: where the test goes
 // either way at random (half the draws for the cabasa's 512 beads) a branch
@@ -96,7 +97,6 @@ inline void Particles_collide(Particles* p) { p->level = p->gain * p->energy + p
 inline void Particles_collideWhere(Particles* p, bool collides) {
     p->level = quavelet::selectBits(collides, p->gain * p->energy, -0.0f) + p->level;
 }
-inline void Particles_fade(Particles* p) { p->level = p->level * p->soundDecay; }
 
 // A shake: energy + 0.1 shake_max in double, rounded, at most 1.0 (there is
 // no lower bound).

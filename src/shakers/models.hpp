@@ -130,7 +130,7 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Res
                                     (static_cast<double>(g->position) * 0.002 + static_cast<double>(g->ratchetStep)));
     if (g->ratchet < 0.0f) g->ratchet = 1.0f;
     // the increment chosen by bits, -0 where nothing collides (see
-    // Particles_collideWhere): the sum in double, rounded, is *level then
+    // Particles_collideWhere), where the sum in double, rounded, is *level
     const double lift = static_cast<double>(g->energy) * (static_cast<double>(g->ratchet) * 512.0);
     const bool collides = Shaker_collides(count, Shaker_draw() >> 5);
     *level = static_cast<float>(static_cast<double>(*level) + quavelet::selectBits(collides, lift, -0.0));
