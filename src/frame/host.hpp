@@ -88,6 +88,11 @@ inline float selectBits(bool pick, float x, float y) {
     return std::bit_cast<float>((std::bit_cast<std::uint32_t>(x) & mask) | (std::bit_cast<std::uint32_t>(y) & ~mask));
 }
 
+inline double selectBits(bool pick, double x, double y) {
+    const std::uint64_t mask = 0u - static_cast<std::uint64_t>(pick);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(x) & mask) | (std::bit_cast<std::uint64_t>(y) & ~mask));
+}
+
 inline void addDsp(t_class* c, t_method dsp) { class_addmethod(c, dsp, gensym("dsp"), A_CANT, A_NULL); }
 
 inline void setHelp(t_class* c, const char* patch) { class_sethelpsymbol(c, gensym(patch)); }

@@ -104,6 +104,16 @@ inline void Particles_decay(Particles* p) { p->energy = p->energy * p->systemDec
 inline void Particles_collide(Particles* p) { p->level = p->gain * p->energy + p->level; }
 inline void Particles_fade(Particles* p) { p->level = p->level * p->soundDecay; }
 
+// A collision where the test holds, without a branch: where the test goes
+// either way at random (half the draws for the cabasa's 512 beads) a branch
+// on it is mispredicted every other sample. The increment is chosen by bits
+// instead, off the level's own chain from sample to sample, and added; where
+// nothing collides it is -0, which leaves every level as it is (a -0 too),
+// so the level is the same, bit for bit, as the branch gives.
+inline void Particles_collideWhere(Particles* p, bool collides) {
+    p->level = quavelet::selectBits(collides, p->gain * p->energy, -0.0f) + p->level;
+}
+
 // A shake: energy + 0.1 shake_max in double, rounded, at most 1.0 (there is
 // no lower bound).
 inline void Particles_shake(Particles* p, float shakeMax) {

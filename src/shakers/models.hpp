@@ -15,7 +15,7 @@
 template <class Count>
 inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* before) {
     Particles_decay(p);
-    if (Shaker_collides(count, Shaker_draw() >> 5)) Particles_collide(p);
+    Particles_collideWhere(p, Shaker_collides(count, Shaker_draw() >> 5));
     const float x = Shaker_noise() * p->level;
     Particles_fade(p);
     *before = shell->y1;
@@ -129,9 +129,11 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Res
     g->ratchet = static_cast<float>(static_cast<double>(g->ratchet) -
                                     (static_cast<double>(g->position) * 0.002 + static_cast<double>(g->ratchetStep)));
     if (g->ratchet < 0.0f) g->ratchet = 1.0f;
-    if (Shaker_collides(count, Shaker_draw() >> 5))
-        *level = static_cast<float>(static_cast<double>(*level) +
-                                    static_cast<double>(g->energy) * (static_cast<double>(g->ratchet) * 512.0));
+    // the increment chosen by bits, -0 where nothing collides (see
+    // Particles_collideWhere), where the sum in double, rounded, is *level
+    const double lift = static_cast<double>(g->energy) * (static_cast<double>(g->ratchet) * 512.0);
+    const bool collides = Shaker_collides(count, Shaker_draw() >> 5);
+    *level = static_cast<float>(static_cast<double>(*level) + quavelet::selectBits(collides, lift, -0.0));
     const float x = (Shaker_noise() * g->ratchet) * *level;
     *level = soundDecay * *level;
     const float s = r[0].y1 + r[1].y1;

@@ -174,7 +174,8 @@ t_int* shaker_perform(t_int* w) {
         const float e = ShakeEnvelope_tick(&env) * shakeMax;
         if (e > energy) energy = e;
         energy = energy * damp;
-        if (Shaker_draw() < threshold) level = (energy * gain) * factor + level;
+        // the increment chosen by bits, -0 where nothing collides (see Particles_collideWhere)
+        level = quavelet::selectBits(Shaker_draw() < threshold, (energy * gain) * factor, -0.0f) + level;
         const float in = Shaker_noise() * level;
         level = level * soundDecay;
         const float older = res.y2;

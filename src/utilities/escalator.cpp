@@ -43,38 +43,33 @@ void escal_float(t_escal* x, t_floatarg f) { x->x_mode = escal_modeFrom(f); }
 // on every float is a whole number, so t is v itself, limited to +-2^63 (the
 // floats nearest to the 64-bit limits), and phi is 0 (NaN for infinities).
 // Where 1 is added, t is below 2^23 (or at a limit, which 1 does not move),
-// so the sum is exact in single as in double precision.
+// so the sum is exact in single as in double precision. t is never a negative
+// zero (the 32-bit truncation gives +0), so adding 0 where nothing is added
+// leaves it as it is. Every choice is made by bits, so that the compiler
+// does four or more samples at a time with vector instructions.
 template <std::int64_t mode>
 inline t_float escal_step(t_float v) {
+    using quavelet::selectBits;
     constexpr t_float wholeFrom = 8388608.0f, limit = 9223372036854775808.0f;  // 2^23, 2^63
     const bool small = std::fabs(v) < wholeFrom;                               // false for NaN
-    const t_float below = quavelet::selectBits(small, v, 0.0f);                        // within the 32-bit range
-    const auto truncated = static_cast<t_float>(static_cast<std::int32_t>(below));
-    const t_float whole = quavelet::selectBits(small, truncated, v);
+    // truncated within the 32-bit range (+0 for the rest)
+    const auto truncated = static_cast<t_float>(static_cast<std::int32_t>(selectBits(small, v, 0.0f)));
+    const t_float whole = selectBits(small, truncated, v);
     const t_float phi = v - whole;
-    // limited to +-2^63 (a NaN stays NaN here), and no zero keeps a sign
-    const t_float limited = quavelet::selectBits(whole < -limit, -limit, quavelet::selectBits(whole > limit, limit, whole)) + 0.0f;
-    const t_float t = quavelet::selectBits(limited == limited, limited, 0.0f);  // NaN truncates to 0
+    const t_float known = selectBits(whole == whole, whole, 0.0f);  // NaN truncates to 0
+    const t_float t = selectBits(known < -limit, -limit, selectBits(known > limit, limit, known));
     bool up = false;
     if constexpr (mode == 0) up = phi >= 0.5f;
     if constexpr (mode == 1) up = phi != 0.0f;
-    return quavelet::selectBits(up, t + 1.0f, t);
+    return t + selectBits(up, 1.0f, 0.0f);
 }
 
-// Samples are taken in groups of a fixed size so that the compiler can do a
-// group with vector instructions; each group is read before it is written,
-// so the input may also be the output vector.
-constexpr int kGroup = 8;
-
+// Each output sample depends on the input sample of the same index alone,
+// which is read before it is written: the input may also be the output
+// vector (the compiler's vector loop takes that case too).
 template <std::int64_t mode>
 void escal_block(const t_sample* in, t_sample* out, int n) {
-    int i = 0;
-    for (; i + kGroup <= n; i += kGroup) {
-        t_sample v[kGroup];
-        for (int k = 0; k < kGroup; k++) v[k] = in[i + k];
-        for (int k = 0; k < kGroup; k++) out[i + k] = escal_step<mode>(v[k]);
-    }
-    for (; i < n; i++) out[i] = escal_step<mode>(in[i]);
+    for (int i = 0; i < n; i++) out[i] = escal_step<mode>(in[i]);
 }
 
 // Arguments: object, input, output, block size.

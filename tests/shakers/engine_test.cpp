@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "shakers/models.hpp"
@@ -63,6 +65,25 @@ TEST(ShakerEngine, CollisionsCompareIntegerAndFractionalCounts) {
     EXPECT_TRUE(Shaker_collides(std::int64_t{3}, 2));
     EXPECT_FALSE(Shaker_collides(std::int64_t{3}, 3));
     EXPECT_TRUE(Shaker_collides(std::int64_t{1024}, 1023));  // every sample
+}
+
+// The collision chosen by bits gives the level the branch gives, bit for
+// bit: signed zeros, a product that overflows, non-finite levels.
+TEST(ShakerEngine, CollisionByBitsEqualsTheBranch) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float gains[] = {0.0f, 1.0546875f, 31.8f};
+    const float energies[] = {0.0f, -0.0f, 0.5f, -0.25f, -3e38f, 1e-30f};
+    const float levels[] = {0.0f, -0.0f, 0.75f, -1e-38f, 3e38f, inf, -inf, nan};
+    for (float g : gains)
+        for (float e : energies)
+            for (float l : levels)
+                for (bool collides : {false, true}) {
+                    Particles byBranch{e, l, g, 0.95f, 0.997f}, byBits = byBranch;
+                    if (collides) Particles_collide(&byBranch);
+                    Particles_collideWhere(&byBits, collides);
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(byBits.level), std::bit_cast<std::uint32_t>(byBranch.level))
+                        << "gain " << g << " energy " << e << " level " << l << " collides " << collides;
+                }
 }
 
 TEST(ShakerEngine, ShakingAndDamping) {
