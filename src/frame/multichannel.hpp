@@ -60,33 +60,32 @@ struct ChannelStates {
     S* more;        // channels 1 .. moreCount, or none
     int moreCount;  // 0 in a fresh record
 
-    int count() const { return 1 + moreCount; }
+    int count() const { return 1 + moreCount; }  // channels with a state
     S& operator[](int c) { return c == 0 ? first : more[c - 1]; }
 };
 
-// Makes room for `channels` states (at least 1): the channels that stay keep
-// theirs, new channels start as `fresh`, the states of channels that go are
-// let go. Returns how many channels have a state. When the allocator
-// refuses, the previous states stay, `owner` says so on the console, and
-// the channels without a state come out silent.
+// Makes room for `channels` states and returns how many channels have one.
+// The states stay with the object: a channel keeps its state while the
+// count changes (the host rebuilds its chain at every change of wiring, so
+// a patch that rewires an inlet passes through other counts), and a channel
+// that goes and comes back goes on from where it was; new channels start as
+// `fresh`. The room only grows. When the allocator refuses, `owner` says so
+// on the console and the channels without a state come out silent.
 template <class S>
 int ChannelStates_resize(ChannelStates<S>& s, int channels, const S& fresh, t_object* owner) {
-    const int wanted = channels < 1 ? 0 : channels - 1;
-    if (wanted == s.moreCount) return s.count();
-    S* more = nullptr;
-    if (wanted > 0) {
-        more = static_cast<S*>(getbytes(static_cast<std::size_t>(wanted) * sizeof(S)));
-        if (!more) {
-            pd_error(owner, "%s: no memory for %d channels; channels from %d on are silent",
-                     class_getname(owner->ob_pd), channels, s.count() + 1);
-            return s.count();
-        }
-        for (int c = 0; c < wanted; c++) more[c] = c < s.moreCount ? s.more[c] : fresh;
+    const int wanted = channels - 1;
+    if (wanted <= s.moreCount) return channels < 1 ? 1 : channels;
+    S* more = static_cast<S*>(getbytes(static_cast<std::size_t>(wanted) * sizeof(S)));
+    if (!more) {
+        pd_error(owner, "%s: no memory for %d channels; channels from %d on are silent", class_getname(owner->ob_pd),
+                 channels, s.count() + 1);
+        return s.count();
     }
+    for (int c = 0; c < wanted; c++) more[c] = c < s.moreCount ? s.more[c] : fresh;
     if (s.more) freebytes(s.more, static_cast<std::size_t>(s.moreCount) * sizeof(S));
     s.more = more;
     s.moreCount = wanted;
-    return s.count();
+    return channels;
 }
 
 template <class S>

@@ -19,6 +19,7 @@ struct t_jitter {
     t_float x_range;        // jitter amplitude, 0 .. 65535
     std::int64_t x_manual;  // 0: fresh jitter every sample; 1: the held offset
     quavelet::ChannelStates<t_float> x_held;  // the offset of manual mode, per channel
+    int x_channels;  // channels at the last dsp call (0 before any: one)
 };
 
 void jitter_range(t_jitter* x, t_floatarg f) { x->x_range = quavelet::clampFloat(f, 0.0f, kMaxRange); }
@@ -29,7 +30,8 @@ inline t_float jitter_offset(t_float range) { return ((quavelet::unitValue(Rando
 
 // One draw for each channel the last dsp call gave the object, in channel order.
 void jitter_bang(t_jitter* x) {
-    for (int c = 0; c < x->x_held.count(); c++) x->x_held[c] = jitter_offset(x->x_range);
+    const int channels = x->x_channels < 1 ? 1 : x->x_channels;
+    for (int c = 0; c < channels; c++) x->x_held[c] = jitter_offset(x->x_range);
 }
 
 void jitter_free(t_jitter* x) { quavelet::ChannelStates_free(x->x_held); }
@@ -62,6 +64,7 @@ t_int* jitter_perform(t_int* w) {
 void jitter_dsp(t_jitter* x, t_signal** sp) {
     const int channels = quavelet::channelCount(sp[0]);
     const int processed = quavelet::ChannelStates_resize(x->x_held, channels, 0.0f, &x->x_obj);
+    x->x_channels = processed;
     quavelet::setOutputChannels(sp + 1, 1, channels);
     quavelet::addChannelPerform<1, 1>(jitter_perform, x, channels, processed, sp[0]->s_n, {{{sp[0]->s_vec, channels}}},
                                       {sp[1]->s_vec});

@@ -174,8 +174,9 @@ TEST(MultichannelJitter, ABangDrawsOneHeldOffsetPerChannelInOrder) {
 }
 
 // A channel count that changes while DSP runs: the channels that stay keep
-// their state, a new channel starts as a fresh object, a dropped channel's
-// state is let go (it starts fresh when it comes back); every byte returns.
+// their state, a new channel starts as a fresh object, a channel that goes
+// and comes back goes on from its state (as a single object that was not
+// run meanwhile); every byte returns.
 TEST(MultichannelState, ChannelsThatStayKeepTheirStateNewOnesStartFresh) {
     if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
     for (const std::string cls : {"dcblock~", "weave~"}) {
@@ -202,17 +203,20 @@ TEST(MultichannelState, ChannelsThatStayKeepTheirStateNewOnesStartFresh) {
         run({0, 1, 2}, 1);
         run({0}, 2);
         run({0, 1}, 3);
-        // channel 0 throughout; channel 1 in segments 0-1, then fresh in 3; channel 2 fresh in 1
+        // channel 0 throughout; channel 1 in segments 0-1, then on in 3; channel 2 fresh in 1
         auto single = [&](int channel, int from, int to) {
             Object o(cls);
             o.setInput(0, part(channel, from, to));
             return o.run1((to - from) * 4);
         };
         EXPECT_EQ(got[0], single(0, 0, 4)) << cls;
-        auto ch1 = single(1, 0, 2);
-        ch1.insert(ch1.end(), seg, 0.0f);
-        const auto fresh1 = single(1, 3, 4);
-        ch1.insert(ch1.end(), fresh1.begin(), fresh1.end());
+        Object one(cls);
+        auto in1 = part(1, 0, 2);
+        const auto last = part(1, 3, 4);
+        in1.insert(in1.end(), last.begin(), last.end());
+        one.setInput(0, in1);
+        auto ch1 = one.run1(12);
+        ch1.insert(ch1.begin() + 2 * seg, seg, 0.0f);
         EXPECT_EQ(got[1], ch1) << cls;
         std::vector<float> ch2(seg, 0.0f);
         const auto fresh2 = single(2, 1, 2);
