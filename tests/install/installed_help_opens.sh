@@ -23,7 +23,8 @@ for patch in "$dir"/*.pd; do
   if ! grep -q '^Quavelet: version: 0.09$' <<<"$out"; then
     echo "$(basename "$patch"): the library did not load"; status=1
   fi
-  if grep -q "couldn't create" <<<"$out"; then
+  # [snake~] exists from 0.54 on: on 0.53 the boxes of a [pd multichannel] do not create
+  if awk '/couldn.t create/ && prev !~ /^(verbose\([0-9]\): )?snake~ / { bad = 1 } { prev = $0 } END { exit !bad }' <<<"$out"; then
     echo "$(basename "$patch"): an object did not create"; status=1
   fi
 done
