@@ -150,6 +150,10 @@ t_int* forEachChannel(t_int* w, F&& f) {
         wraps = wraps || inChannels[i] < channels;
     }
     for (std::size_t o = 0; o < Outputs; o++) outBase[o] = arg<t_sample>(w, static_cast<int>(5 + 2 * Inputs + o));
+    if (channels == 1 && processed == 1) {  // the usual case, as a single-channel routine would run it
+        f(0, inBase, outBase, n);
+        return w + 5 + 2 * Inputs + Outputs;
+    }
     const auto one = [&](int c) {
         const auto at = static_cast<std::ptrdiff_t>(c) * n;
         if (c >= processed) {
@@ -159,8 +163,12 @@ t_int* forEachChannel(t_int* w, F&& f) {
         }
         std::array<const t_sample*, Inputs> in{};
         std::array<t_sample*, Outputs> out{};
-        for (std::size_t i = 0; i < Inputs; i++)
-            in[i] = inBase[i] + static_cast<std::ptrdiff_t>(c % inChannels[i]) * n;
+        for (std::size_t i = 0; i < Inputs; i++) {
+            // the usual counts without a division
+            const int m = inChannels[i];
+            const int k = m >= channels ? c : (m == 1 ? 0 : c % m);
+            in[i] = inBase[i] + static_cast<std::ptrdiff_t>(k) * n;
+        }
         for (std::size_t o = 0; o < Outputs; o++) out[o] = outBase[o] + at;
         f(c, in, out, n);
     };
