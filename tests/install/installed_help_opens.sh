@@ -4,6 +4,7 @@
 # [declare -lib quavelet] must find the library beside it, and every object
 # must create.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -23,8 +24,7 @@ for patch in "$dir"/*.pd; do
   if ! grep -q '^Quavelet: version: 0.09$' <<<"$out"; then
     echo "$(basename "$patch"): the library did not load"; status=1
   fi
-  # [snake~] exists from 0.54 on: on 0.53 the boxes of a [pd multichannel] do not create
-  if awk '/couldn.t create/ && prev !~ /^(verbose\([0-9]\): )?snake~ / { bad = 1 } { prev = $0 } END { exit !bad }' <<<"$out"; then
+  if "$here/uncreated.sh" <<<"$out"; then
     echo "$(basename "$patch"): an object did not create"; status=1
   fi
 done
