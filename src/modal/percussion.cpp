@@ -1,5 +1,6 @@
 // What marimba~, vibraphone~ and agogo~ share: the record, the methods, the
 // dsp method and the perform routine (see percussion.hpp).
+#include "frame/multichannel.hpp"
 #include "modal/percussion.hpp"
 
 #include <cmath>
@@ -82,6 +83,7 @@ t_int* modal_perform(t_int* w) {
 // The voice keeps the rate it was made with for its tuning; only the
 // vibrato follows the rate of the signal.
 void modal_dsp(t_modal* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = sp[0]->s_sr;
     dsp_add(modal_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
@@ -110,7 +112,7 @@ void* modal_new(t_class* c, const Instrument& instrument) {
 }
 
 t_class* modal_setup(const Instrument& instrument, t_newmethod constructor) {
-    t_class* c = quavelet::newClass<t_modal>(instrument.name, constructor, reinterpret_cast<t_method>(modal_free));
+    t_class* c = quavelet::newMultichannelClass<t_modal>(instrument.name, constructor, reinterpret_cast<t_method>(modal_free));
     class_addmethod(c, nullfn, &s_signal, A_NULL);
     class_addfloat(c, reinterpret_cast<t_method>(modal_float));
     const struct {

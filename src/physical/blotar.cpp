@@ -7,6 +7,7 @@
 // played into the loop through a comb at the pluck position. Breath noise and
 // a sine vibrato roughen the breath.
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "physical/body_tables.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
@@ -201,6 +202,7 @@ t_int* blotar_perform(t_int* w) {
 }
 
 void blotar_dsp(t_blotar* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the delays follow a new rate at the next change of freq or jd
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
@@ -211,7 +213,7 @@ void blotar_dsp(t_blotar* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void blotar_tilde_setup() {
-    blotar_class = quavelet::newClass<t_blotar>("blotar~", reinterpret_cast<t_newmethod>(blotar_new),
+    blotar_class = quavelet::newMultichannelClass<t_blotar>("blotar~", reinterpret_cast<t_newmethod>(blotar_new),
                                                 reinterpret_cast<t_method>(blotar_free));
     class_addmethod(blotar_class, nullfn, &s_signal, A_NULL);
     class_addfloat(blotar_class, reinterpret_cast<t_method>(blotar_float));

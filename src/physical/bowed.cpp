@@ -5,6 +5,7 @@
 // filter, the nut without inversion; a two-pole body filter colours the
 // sound taken at the bridge. A sine vibrato moves the neck's length.
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
 
@@ -158,6 +159,7 @@ t_int* bowed_perform(t_int* w) {
 }
 
 void bowed_dsp(t_bowed* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the base delay and the body filter keep the rate they were set for
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
@@ -168,7 +170,7 @@ void bowed_dsp(t_bowed* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void bowed_tilde_setup() {
-    bowed_class = quavelet::newClass<t_bowed>("bowed~", reinterpret_cast<t_newmethod>(bowed_new),
+    bowed_class = quavelet::newMultichannelClass<t_bowed>("bowed~", reinterpret_cast<t_newmethod>(bowed_new),
                                               reinterpret_cast<t_method>(bowed_free));
     class_addmethod(bowed_class, nullfn, &s_signal, A_NULL);
     class_addfloat(bowed_class, reinterpret_cast<t_method>(bowed_float));

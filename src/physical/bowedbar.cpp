@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "units/units.hpp"
 
 namespace {
@@ -202,6 +203,7 @@ t_int* bowedbar_perform(t_int* w) {
 }
 
 void bowedbar_dsp(t_bowedbar* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the modes follow a new rate at the next mode setup
     x->x_sr = sp[0]->s_sr;
     dsp_add(bowedbar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -210,7 +212,7 @@ void bowedbar_dsp(t_bowedbar* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void bowedbar_tilde_setup() {
-    bowedbar_class = quavelet::newClass<t_bowedbar>("bowedbar~", reinterpret_cast<t_newmethod>(bowedbar_new),
+    bowedbar_class = quavelet::newMultichannelClass<t_bowedbar>("bowedbar~", reinterpret_cast<t_newmethod>(bowedbar_new),
                                                     reinterpret_cast<t_method>(bowedbar_free));
     class_addmethod(bowedbar_class, nullfn, &s_signal, A_NULL);
     class_addfloat(bowedbar_class, reinterpret_cast<t_method>(bowedbar_float));

@@ -4,6 +4,7 @@
 // whose squared output sets how much of each passes. A DC blocker follows
 // the lips. The mouth pressure is a constant plus a sine vibrato.
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
 
@@ -137,6 +138,7 @@ t_int* brass_perform(t_int* w) {
 }
 
 void brass_dsp(t_brass* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // bore and lips follow a new rate at the next change of freq
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
@@ -146,7 +148,7 @@ void brass_dsp(t_brass* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void brass_tilde_setup() {
-    brass_class = quavelet::newClass<t_brass>("brass~", reinterpret_cast<t_newmethod>(brass_new),
+    brass_class = quavelet::newMultichannelClass<t_brass>("brass~", reinterpret_cast<t_newmethod>(brass_new),
                                               reinterpret_cast<t_method>(brass_free));
     class_addmethod(brass_class, nullfn, &s_signal, A_NULL);
     class_addfloat(brass_class, reinterpret_cast<t_method>(brass_float));

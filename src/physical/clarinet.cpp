@@ -4,6 +4,7 @@
 // breath is a constant pressure roughened by noise and a sine vibrato; the
 // bore sounds while the pressure keeps it oscillating.
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
 
@@ -114,6 +115,7 @@ t_int* clar_perform(t_int* w) {
 }
 
 void clar_dsp(t_clar* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the bore follows a new rate at the next change of freq
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
@@ -123,7 +125,7 @@ void clar_dsp(t_clar* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void clarinet_tilde_setup() {
-    clar_class = quavelet::newClass<t_clar>("clarinet~", reinterpret_cast<t_newmethod>(clar_new),
+    clar_class = quavelet::newMultichannelClass<t_clar>("clarinet~", reinterpret_cast<t_newmethod>(clar_new),
                                             reinterpret_cast<t_method>(clar_free));
     class_addmethod(clar_class, nullfn, &s_signal, A_NULL);
     class_addfloat(clar_class, reinterpret_cast<t_method>(clar_float));

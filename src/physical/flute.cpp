@@ -5,6 +5,7 @@
 // bore is tuned for two thirds of the frequency (the model overblows). The
 // breath is a constant pressure roughened by noise and a sine vibrato.
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
 
@@ -150,6 +151,7 @@ t_int* flute_perform(t_int* w) {
 }
 
 void flute_dsp(t_flute* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the delays follow a new rate at the next change of freq or jd
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
@@ -160,7 +162,7 @@ void flute_dsp(t_flute* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void flute_tilde_setup() {
-    flute_class = quavelet::newClass<t_flute>("flute~", reinterpret_cast<t_newmethod>(flute_new),
+    flute_class = quavelet::newMultichannelClass<t_flute>("flute~", reinterpret_cast<t_newmethod>(flute_new),
                                               reinterpret_cast<t_method>(flute_free));
     class_addmethod(flute_class, nullfn, &s_signal, A_NULL);
     class_addfloat(flute_class, reinterpret_cast<t_method>(flute_float));

@@ -5,6 +5,7 @@
 // the detuning ratio. Each string is an allpass-interpolated delay closed
 // through a two-point average and a loop gain; the output is their sum.
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "physical/body_tables.hpp"
 #include "units/units.hpp"
 
@@ -185,6 +186,7 @@ t_int* mando_perform(t_int* w) {
 }
 
 void mando_dsp(t_mando* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the strings follow a new rate at the next change of frequency
     x->x_sr = sp[0]->s_sr;
     dsp_add(mando_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -193,7 +195,7 @@ void mando_dsp(t_mando* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void mandolin_tilde_setup() {
-    mando_class = quavelet::newClass<t_mando>("mandolin~", reinterpret_cast<t_newmethod>(mando_new),
+    mando_class = quavelet::newMultichannelClass<t_mando>("mandolin~", reinterpret_cast<t_newmethod>(mando_new),
                                               reinterpret_cast<t_method>(mando_free));
     class_addmethod(mando_class, nullfn, &s_signal, A_NULL);
     class_addfloat(mando_class, reinterpret_cast<t_method>(mando_float));

@@ -2,6 +2,7 @@
 // a gain and a two-point average; a bang fills the loop with a burst of
 // lowpass-filtered noise that then rings down as a pitched tone.
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 #include "units/units.hpp"
 
 namespace {
@@ -106,13 +107,14 @@ t_int* plucked_perform(t_int* w) {
 }
 
 void plucked_dsp(t_plucked* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     dsp_add(plucked_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void plucked_tilde_setup() {
-    plucked_class = quavelet::newClass<t_plucked>("plucked~", reinterpret_cast<t_newmethod>(plucked_new),
+    plucked_class = quavelet::newMultichannelClass<t_plucked>("plucked~", reinterpret_cast<t_newmethod>(plucked_new),
                                                   reinterpret_cast<t_method>(plucked_free));
     class_addmethod(plucked_class, nullfn, &s_signal, A_NULL);
     class_addfloat(plucked_class, reinterpret_cast<t_method>(plucked_float));

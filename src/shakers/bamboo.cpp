@@ -1,6 +1,7 @@
 // bamboo~: bamboo wind chimes. Three chime resonances, all retuned at random
 // around the centre frequency at every collision, with a spread between them
 // and a randomness of their tuning. The output is the chimes' sum.
+#include "frame/multichannel.hpp"
 #include "shakers/models.hpp"
 
 namespace {
@@ -106,6 +107,7 @@ t_int* bamboo_perform(t_int* w) {
 }
 
 void bamboo_dsp(t_bamboo* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
     dsp_add(bamboo_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -114,7 +116,7 @@ void bamboo_dsp(t_bamboo* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void bamboo_tilde_setup() {
-    bamboo_class = quavelet::newClass<t_bamboo>("bamboo~", Shaker_constructor(bamboo_new), nullptr);
+    bamboo_class = quavelet::newMultichannelClass<t_bamboo>("bamboo~", Shaker_constructor(bamboo_new), nullptr);
     class_addmethod(bamboo_class, nullfn, &s_signal, A_NULL);
     quavelet::addDsp(bamboo_class, reinterpret_cast<t_method>(bamboo_dsp));
     Shaker_addLeftInlet(bamboo_class, bamboo_float, bamboo_bang);

@@ -1,6 +1,7 @@
 // cabasa~: beads on a gourd. Shaking (a changed shake_max) puts energy in;
 // colliding beads lift the sound level, which scales noise through one
 // resonance of the shell; the output is its first difference.
+#include "frame/multichannel.hpp"
 #include "shakers/models.hpp"
 
 namespace {
@@ -85,6 +86,7 @@ t_int* cabasa_perform(t_int* w) {
 }
 
 void cabasa_dsp(t_cabasa* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
     dsp_add(cabasa_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -93,7 +95,7 @@ void cabasa_dsp(t_cabasa* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void cabasa_tilde_setup() {
-    cabasa_class = quavelet::newClass<t_cabasa>("cabasa~", Shaker_constructor(cabasa_new), nullptr);
+    cabasa_class = quavelet::newMultichannelClass<t_cabasa>("cabasa~", Shaker_constructor(cabasa_new), nullptr);
     class_addmethod(cabasa_class, nullfn, &s_signal, A_NULL);
     quavelet::addDsp(cabasa_class, reinterpret_cast<t_method>(cabasa_dsp));
     Shaker_addLeftInlet(cabasa_class, cabasa_float, cabasa_bang);

@@ -2,6 +2,7 @@
 // from its start up to 1; while it runs a ratchet falls and jumps back at
 // each ridge, and collisions, loudest right after a ridge, excite two
 // resonances. Silent between scrapes. Output s[n] - s[n-2] of the two.
+#include "frame/multichannel.hpp"
 #include "shakers/models.hpp"
 
 namespace {
@@ -103,13 +104,14 @@ t_int* guiro_perform(t_int* w) {
 }
 
 void guiro_dsp(t_guiro* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     dsp_add(guiro_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void guiro_tilde_setup() {
-    guiro_class = quavelet::newClass<t_guiro>("guiro~", Shaker_constructor(guiro_new), nullptr);
+    guiro_class = quavelet::newMultichannelClass<t_guiro>("guiro~", Shaker_constructor(guiro_new), nullptr);
     class_addmethod(guiro_class, nullfn, &s_signal, A_NULL);
     quavelet::addDsp(guiro_class, reinterpret_cast<t_method>(guiro_dsp));
     Shaker_addLeftInlet(guiro_class, guiro_float, guiro_bang);

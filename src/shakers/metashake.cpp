@@ -4,6 +4,7 @@
 // one sound level and one set of controls; each instrument runs the model of
 // its stand-alone class on them with its own output scale. Choosing an
 // instrument loads its preset and clears the filters; the energy stays.
+#include "frame/multichannel.hpp"
 #include "shakers/models.hpp"
 
 namespace {
@@ -314,6 +315,7 @@ t_int* metashake_perform(t_int* w) {
 }
 
 void metashake_dsp(t_metashake* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
     dsp_add(metashake_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -322,7 +324,7 @@ void metashake_dsp(t_metashake* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void metashake_tilde_setup() {
-    metashake_class = quavelet::newClass<t_metashake>("metashake~", Shaker_constructor(metashake_new), nullptr);
+    metashake_class = quavelet::newMultichannelClass<t_metashake>("metashake~", Shaker_constructor(metashake_new), nullptr);
     class_addmethod(metashake_class, nullfn, &s_signal, A_NULL);
     quavelet::addDsp(metashake_class, reinterpret_cast<t_method>(metashake_dsp));
     Shaker_addLeftInlet(metashake_class, metashake_float, metashake_bang);

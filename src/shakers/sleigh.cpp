@@ -1,6 +1,7 @@
 // sleigh~: sleigh bells. Five bell resonances; every collision retunes each
 // bell at random around its frequency (the first by up to 5 %, the others by
 // up to 3 %). The output is s[n-2] - s[n] of the bells' sum.
+#include "frame/multichannel.hpp"
 #include "shakers/models.hpp"
 
 namespace {
@@ -98,6 +99,7 @@ t_int* sleigh_perform(t_int* w) {
 }
 
 void sleigh_dsp(t_sleigh* x, t_signal** sp) {
+    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = sp[0]->s_sr;
     x->x_period = 1.0f / x->x_sr;
     dsp_add(sleigh_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -106,7 +108,7 @@ void sleigh_dsp(t_sleigh* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void sleigh_tilde_setup() {
-    sleigh_class = quavelet::newClass<t_sleigh>("sleigh~", Shaker_constructor(sleigh_new), nullptr);
+    sleigh_class = quavelet::newMultichannelClass<t_sleigh>("sleigh~", Shaker_constructor(sleigh_new), nullptr);
     class_addmethod(sleigh_class, nullfn, &s_signal, A_NULL);
     quavelet::addDsp(sleigh_class, reinterpret_cast<t_method>(sleigh_dsp));
     Shaker_addLeftInlet(sleigh_class, sleigh_float, sleigh_bang);

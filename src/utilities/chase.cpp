@@ -1,7 +1,11 @@
 // chase~: how far each of two signals lies from a reference signal; the
 // larger distance goes to the left outlet, the smaller to the right.
+// Multichannel signals are measured channel by channel; an input of fewer
+// channels serves the others' channels in turn (one channel serves them
+// all), as the host's arithmetic objects combine channel counts.
 #include <cmath>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -23,35 +27,41 @@ void* chase_new() {
     return x;
 }
 
-// Arguments: object, inputs p, q, reference r, outputs larger, smaller,
-// block size. All inputs of a sample are read before its outputs are
-// written: any input may share its vector with an output.
+// Arguments as quavelet::addChannelPerform lays them out: inputs p, q,
+// reference r; outputs larger, smaller. All inputs of a sample are read
+// before its outputs are written: any input may share its vector with an
+// output.
 t_int* chase_perform(t_int* w) {
-    const t_sample* p = quavelet::arg<t_sample>(w, 2);
-    const t_sample* q = quavelet::arg<t_sample>(w, 3);
-    const t_sample* r = quavelet::arg<t_sample>(w, 4);
-    t_sample* larger = quavelet::arg<t_sample>(w, 5);
-    t_sample* smaller = quavelet::arg<t_sample>(w, 6);
-    const int n = quavelet::argCount(w, 7);
-    for (int i = 0; i < n; i++) {
-        const t_sample ref = r[i];
-        const t_sample d1 = std::fabs(p[i] - ref), d2 = std::fabs(q[i] - ref);
-        const bool first = d1 > d2;  // equality and NaN: not
-        larger[i] = first ? d1 : d2;
-        smaller[i] = first ? d2 : d1;
-    }
-    return w + 8;
+    return quavelet::forEachChannel<3, 2>(w, [](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* p = ins[0];
+        const t_sample* q = ins[1];
+        const t_sample* r = ins[2];
+        t_sample* larger = outs[0];
+        t_sample* smaller = outs[1];
+        for (int i = 0; i < n; i++) {
+            const t_sample ref = r[i];
+            const t_sample d1 = std::fabs(p[i] - ref), d2 = std::fabs(q[i] - ref);
+            const bool first = d1 > d2;  // equality and NaN: not
+            larger[i] = first ? d1 : d2;
+            smaller[i] = first ? d2 : d1;
+        }
+    });
 }
 
 void chase_dsp(t_chase* x, t_signal** sp) {
-    dsp_add(chase_perform, 7, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, sp[3]->s_vec, sp[4]->s_vec,
-            static_cast<t_int>(sp[0]->s_n));
+    const int channels = quavelet::combinedChannels({sp[0], sp[1], sp[2]});
+    quavelet::setOutputChannels(sp + 3, 2, channels);
+    quavelet::addChannelPerform<3, 2>(chase_perform, x, channels, channels, sp[0]->s_n,
+                                      {{{sp[0]->s_vec, quavelet::channelCount(sp[0])},
+                                        {sp[1]->s_vec, quavelet::channelCount(sp[1])},
+                                        {sp[2]->s_vec, quavelet::channelCount(sp[2])}}},
+                                      {sp[3]->s_vec, sp[4]->s_vec});
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void chase_tilde_setup() {
-    chase_class = quavelet::newClass<t_chase>("chase~", quavelet::asNew(chase_new), nullptr);
+    chase_class = quavelet::newMultichannelClass<t_chase>("chase~", quavelet::asNew(chase_new), nullptr);
     QUAVELET_MAIN_SIGNAL_INLET(chase_class, t_chase, x_in);
     quavelet::addDsp(chase_class, quavelet::asMethod(chase_dsp));
     quavelet::setHelp(chase_class, "help-chase~.pd");

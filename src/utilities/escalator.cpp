@@ -2,10 +2,11 @@
 // truncates toward zero, mode 0 rounds halves up and mode 1 (the default)
 // raises every non-integer by one above its truncation; for negative inputs
 // the modes are not mirrored (-2.7 gives -2 in modes -1 and 0, -2.3 gives -1
-// in mode 1).
+// in mode 1). Each channel of a multichannel input is quantised alike.
 #include <cmath>
 #include <cstdint>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -72,23 +73,27 @@ void escal_block(const t_sample* in, t_sample* out, int n) {
     for (int i = 0; i < n; i++) out[i] = escal_step<mode>(in[i]);
 }
 
-// Arguments: object, input, output, block size.
+// Arguments as quavelet::addChannelPerform lays them out: one input, one output.
 t_int* escal_perform(t_int* w) {
     const auto* x = quavelet::arg<t_escal>(w, 1);
-    const t_sample* in = quavelet::arg<t_sample>(w, 2);
-    t_sample* out = quavelet::arg<t_sample>(w, 3);
-    const int n = quavelet::argCount(w, 4);
-    switch (x->x_mode) {
-        case -1: escal_block<-1>(in, out, n); break;
-        case 0: escal_block<0>(in, out, n); break;
-        default: escal_block<1>(in, out, n); break;
-    }
-    return w + 5;
+    return quavelet::forEachChannel<1, 1>(w, [x](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* in = ins[0];
+        t_sample* out = outs[0];
+        switch (x->x_mode) {
+            case -1: escal_block<-1>(in, out, n); break;
+            case 0: escal_block<0>(in, out, n); break;
+            default: escal_block<1>(in, out, n); break;
+        }
+    });
 }
 
 void escal_dsp(t_escal* x, t_signal** sp) {
-    // inputs: the main and the idle second inlet; then the output
-    dsp_add(escal_perform, 4, x, sp[0]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    // inputs: the main and the idle second inlet (whose channels play no
+    // part either); then the output
+    const int channels = quavelet::channelCount(sp[0]);
+    quavelet::setOutputChannels(sp + 2, 1, channels);
+    quavelet::addChannelPerform<1, 1>(escal_perform, x, channels, channels, sp[0]->s_n, {{{sp[0]->s_vec, channels}}},
+                                      {sp[2]->s_vec});
 }
 
 // Registers the class once, whichever entry comes first: a second
@@ -96,7 +101,7 @@ void escal_dsp(t_escal* x, t_signal** sp) {
 // first one unreachable.
 void escal_register() {
     if (escal_class) return;
-    escal_class = quavelet::newClass<t_escal>("escalator~", quavelet::asNew(escal_new), nullptr, A_DEFFLOAT);
+    escal_class = quavelet::newMultichannelClass<t_escal>("escalator~", quavelet::asNew(escal_new), nullptr, A_DEFFLOAT);
     quavelet::addSignalMethod(escal_class);
     quavelet::addDsp(escal_class, quavelet::asMethod(escal_dsp));
     class_addfloat(escal_class, quavelet::asMethod(escal_float));

@@ -1,8 +1,11 @@
 // flip~: reflects a signal at a threshold. Where the input's magnitude
 // exceeds the magnitude of the threshold signal, the excess is folded back
-// below it, once.
+// below it, once. Multichannel signals are reflected channel by channel; a
+// threshold of fewer channels serves the input's channels in turn, as the
+// host's arithmetic objects combine channel counts.
 #include <cmath>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -42,30 +45,35 @@ inline t_float sigflip_step(t_float a, t_float threshold) {
 // so an input may also be the output vector.
 constexpr int kGroup = 8;
 
-// Arguments: input, threshold, output, block size.
+// Arguments as quavelet::addChannelPerform lays them out: input and
+// threshold, one output.
 t_int* sigflip2_perform(t_int* w) {
-    const t_sample* in = quavelet::arg<t_sample>(w, 1);
-    const t_sample* threshold = quavelet::arg<t_sample>(w, 2);
-    t_sample* out = quavelet::arg<t_sample>(w, 3);
-    const int n = quavelet::argCount(w, 4);
-    int i = 0;
-    for (; i + kGroup <= n; i += kGroup) {
-        t_sample a[kGroup], t[kGroup];
-        for (int k = 0; k < kGroup; k++) a[k] = in[i + k], t[k] = threshold[i + k];
-        for (int k = 0; k < kGroup; k++) out[i + k] = sigflip_step(a[k], t[k]);
-    }
-    for (; i < n; i++) out[i] = sigflip_step(in[i], threshold[i]);
-    return w + 5;
+    return quavelet::forEachChannel<2, 1>(w, [](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* in = ins[0];
+        const t_sample* threshold = ins[1];
+        t_sample* out = outs[0];
+        int i = 0;
+        for (; i + kGroup <= n; i += kGroup) {
+            t_sample a[kGroup], t[kGroup];
+            for (int k = 0; k < kGroup; k++) a[k] = in[i + k], t[k] = threshold[i + k];
+            for (int k = 0; k < kGroup; k++) out[i + k] = sigflip_step(a[k], t[k]);
+        }
+        for (; i < n; i++) out[i] = sigflip_step(in[i], threshold[i]);
+    });
 }
 
 void sigflip_dsp(t_sigflip*, t_signal** sp) {
-    dsp_add(sigflip2_perform, 4, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    const int channels = quavelet::combinedChannels({sp[0], sp[1]});
+    quavelet::setOutputChannels(sp + 2, 1, channels);
+    quavelet::addChannelPerform<2, 1>(
+        sigflip2_perform, nullptr, channels, channels, sp[0]->s_n,
+        {{{sp[0]->s_vec, quavelet::channelCount(sp[0])}, {sp[1]->s_vec, quavelet::channelCount(sp[1])}}}, {sp[2]->s_vec});
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void flip_tilde_setup() {
-    sigflip_class = quavelet::newClass<t_sigflip>("flip~", quavelet::asNew(sigflip_new), nullptr, A_DEFFLOAT);
+    sigflip_class = quavelet::newMultichannelClass<t_sigflip>("flip~", quavelet::asNew(sigflip_new), nullptr, A_DEFFLOAT);
     quavelet::addSignalMethod(sigflip_class);
     quavelet::addDsp(sigflip_class, quavelet::asMethod(sigflip_dsp));
     class_addfloat(sigflip_class, quavelet::asMethod(sigflip_float));

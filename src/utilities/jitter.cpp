@@ -1,7 +1,10 @@
 // jitter~: adds random jitter to its input, either fresh noise on every
-// sample or an offset drawn by a bang and held.
+// sample or an offset drawn by a bang and held. Each channel of a
+// multichannel input gets its own jitter, drawn channel after channel, and
+// its own held offset.
 #include <cstdint>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -15,7 +18,8 @@ struct t_jitter {
     t_float x_in;           // constant of the main inlet while nothing is connected
     t_float x_range;        // jitter amplitude, 0 .. 65535
     std::int64_t x_manual;  // 0: fresh jitter every sample; 1: the held offset
-    t_float x_held;         // the offset of manual mode
+    quavelet::ChannelStates<t_float> x_held;  // the offset of manual mode, per channel
+    int x_channels;  // channels at the last dsp call (0 before any: one)
 };
 
 void jitter_range(t_jitter* x, t_floatarg f) { x->x_range = quavelet::clampFloat(f, 0.0f, kMaxRange); }
@@ -24,7 +28,13 @@ void jitter_manual(t_jitter* x, t_floatarg f) { x->x_manual = quavelet::truncate
 // From -range up to +range.
 inline t_float jitter_offset(t_float range) { return ((quavelet::unitValue(Random_full()) * range) * 2.0f) - range; }
 
-void jitter_bang(t_jitter* x) { x->x_held = jitter_offset(x->x_range); }
+// One draw for each channel the last dsp call gave the object, in channel order.
+void jitter_bang(t_jitter* x) {
+    const int channels = x->x_channels < 1 ? 1 : x->x_channels;
+    for (int c = 0; c < channels; c++) x->x_held[c] = jitter_offset(x->x_range);
+}
+
+void jitter_free(t_jitter* x) { quavelet::ChannelStates_free(x->x_held); }
 
 void* jitter_new(t_floatarg range, t_floatarg manual) {
     auto* x = reinterpret_cast<t_jitter*>(pd_new(jitter_class));
@@ -34,32 +44,38 @@ void* jitter_new(t_floatarg range, t_floatarg manual) {
     return x;
 }
 
-// Arguments: object, input, output, block size.
+// Arguments as quavelet::addChannelPerform lays them out: one input, one output.
 t_int* jitter_perform(t_int* w) {
-    const auto* x = quavelet::arg<t_jitter>(w, 1);
-    const t_sample* in = quavelet::arg<t_sample>(w, 2);
-    t_sample* out = quavelet::arg<t_sample>(w, 3);
-    const int n = quavelet::argCount(w, 4);
-    const t_float range = x->x_range;
-    if (x->x_manual) {
-        const t_float held = x->x_held;
-        for (int i = 0; i < n; i++) out[i] = in[i] + held;
-    } else {
-        // one draw per sample, in sample order
-        for (int i = 0; i < n; i++) out[i] = ((quavelet::unitValue(Random_full()) * range) * 2.0f + in[i]) - range;
-    }
-    return w + 5;
+    auto* x = quavelet::arg<t_jitter>(w, 1);
+    return quavelet::forEachChannel<1, 1>(w, [x](int c, const auto& ins, const auto& outs, int n) {
+        const t_sample* in = ins[0];
+        t_sample* out = outs[0];
+        const t_float range = x->x_range;
+        if (x->x_manual) {
+            const t_float held = x->x_held[c];
+            for (int i = 0; i < n; i++) out[i] = in[i] + held;
+        } else {
+            // one draw per sample, in sample order
+            for (int i = 0; i < n; i++) out[i] = ((quavelet::unitValue(Random_full()) * range) * 2.0f + in[i]) - range;
+        }
+    });
 }
 
 void jitter_dsp(t_jitter* x, t_signal** sp) {
-    dsp_add(jitter_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    const int channels = quavelet::channelCount(sp[0]);
+    const int processed = quavelet::ChannelStates_resize(x->x_held, channels, 0.0f, &x->x_obj);
+    x->x_channels = processed;
+    quavelet::setOutputChannels(sp + 1, 1, channels);
+    quavelet::addChannelPerform<1, 1>(jitter_perform, x, channels, processed, sp[0]->s_n, {{{sp[0]->s_vec, channels}}},
+                                      {sp[1]->s_vec});
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void jitter_tilde_setup() {
     jitter_class =
-        quavelet::newClass<t_jitter>("jitter~", quavelet::asNew(jitter_new), nullptr, A_DEFFLOAT, A_DEFFLOAT);
+        quavelet::newMultichannelClass<t_jitter>("jitter~", quavelet::asNew(jitter_new), quavelet::asMethod(jitter_free),
+                                                A_DEFFLOAT, A_DEFFLOAT);
     QUAVELET_MAIN_SIGNAL_INLET(jitter_class, t_jitter, x_in);
     quavelet::addDsp(jitter_class, quavelet::asMethod(jitter_dsp));
     class_addmethod(jitter_class, quavelet::asMethod(jitter_range), gensym("range"), A_FLOAT, A_NULL);

@@ -1,6 +1,8 @@
-// klutz~: reverses every block of a signal in time.
+// klutz~: reverses every block of a signal in time, each channel of a
+// multichannel signal on its own.
 #include <algorithm>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -19,29 +21,33 @@ void* klutz_new(t_floatarg) {  // the argument is accepted and ignored
     return x;
 }
 
-// Arguments: object, input, output, block size. When the host hands the
-// same vector for input and output it is reversed in place, pairs swapped
-// from both ends inwards, so no sample is overwritten before it is read.
+// Arguments as quavelet::addChannelPerform lays them out: one input, one
+// output. When the host hands the same vector for input and output it is
+// reversed in place, pairs swapped from both ends inwards, so no sample is
+// overwritten before it is read.
 t_int* klutz_perform(t_int* w) {
-    const t_sample* in = quavelet::arg<t_sample>(w, 2);
-    t_sample* out = quavelet::arg<t_sample>(w, 3);
-    const int n = quavelet::argCount(w, 4);
-    if (in == out) {
-        std::reverse(out, out + n);
-    } else {
-        for (int k = 0; k < n; k++) out[k] = in[n - 1 - k];
-    }
-    return w + 5;
+    return quavelet::forEachChannel<1, 1>(w, [](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* in = ins[0];
+        t_sample* out = outs[0];
+        if (in == out) {
+            std::reverse(out, out + n);
+        } else {
+            for (int k = 0; k < n; k++) out[k] = in[n - 1 - k];
+        }
+    });
 }
 
 void klutz_dsp(t_klutz* x, t_signal** sp) {
-    dsp_add(klutz_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    const int channels = quavelet::channelCount(sp[0]);
+    quavelet::setOutputChannels(sp + 1, 1, channels);
+    quavelet::addChannelPerform<1, 1>(klutz_perform, x, channels, channels, sp[0]->s_n, {{{sp[0]->s_vec, channels}}},
+                                      {sp[1]->s_vec});
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void klutz_tilde_setup() {
-    klutz_class = quavelet::newClass<t_klutz>("klutz~", quavelet::asNew(klutz_new), nullptr, A_DEFFLOAT);
+    klutz_class = quavelet::newMultichannelClass<t_klutz>("klutz~", quavelet::asNew(klutz_new), nullptr, A_DEFFLOAT);
     QUAVELET_MAIN_SIGNAL_INLET(klutz_class, t_klutz, x_in);
     quavelet::addDsp(klutz_class, quavelet::asMethod(klutz_dsp));
     quavelet::setHelp(klutz_class, "help-klutz~.pd");

@@ -1,11 +1,15 @@
 // absmax~ and absmin~, written once: they differ only in which magnitude
 // wins. The second operand is a number (creation argument nonzero) or a
-// second signal (argument 0 or absent), chosen at creation.
+// second signal (argument 0 or absent), chosen at creation. Multichannel
+// signals are compared channel by channel; a second signal of fewer
+// channels serves the first's channels in turn (and one channel serves
+// them all), as the host's arithmetic objects combine channel counts.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace quavelet::magnitude {
@@ -33,45 +37,46 @@ inline bool keepFirst(t_float first, t_float second) {
 // outputs are written, so an input vector may also be the output vector.
 constexpr int group = 8;
 
-// Arguments: input, output, object, block size.
+// Arguments as addChannelPerform lays them out: one input, one output.
 template <Wins w>
 t_int* numberPerform(t_int* args) {
-    const t_sample* in = arg<t_sample>(args, 1);
-    t_sample* out = arg<t_sample>(args, 2);
-    const auto* x = arg<t_magnitude>(args, 3);
-    const int n = argCount(args, 4);
-    const t_float m = std::fabs(x->x_value);
-    int i = 0;
-    for (; i + group <= n; i += group) {
-        t_sample v[group];
-        for (int k = 0; k < group; k++) v[k] = in[i + k];
-        for (int k = 0; k < group; k++) out[i + k] = keepFirst<w>(std::fabs(v[k]), m) ? v[k] : m;
-    }
-    for (; i < n; i++) {
-        const t_sample v = in[i];
-        out[i] = keepFirst<w>(std::fabs(v), m) ? v : m;
-    }
-    return args + 5;
+    const auto* x = arg<t_magnitude>(args, 1);
+    return forEachChannel<1, 1>(args, [x](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* in = ins[0];
+        t_sample* out = outs[0];
+        const t_float m = std::fabs(x->x_value);
+        int i = 0;
+        for (; i + group <= n; i += group) {
+            t_sample v[group];
+            for (int k = 0; k < group; k++) v[k] = in[i + k];
+            for (int k = 0; k < group; k++) out[i + k] = keepFirst<w>(std::fabs(v[k]), m) ? v[k] : m;
+        }
+        for (; i < n; i++) {
+            const t_sample v = in[i];
+            out[i] = keepFirst<w>(std::fabs(v), m) ? v : m;
+        }
+    });
 }
 
-// Arguments: first input, second input, output, block size.
+// Arguments as addChannelPerform lays them out: first and second input, one output.
 template <Wins w>
 t_int* signalPerform(t_int* args) {
-    const t_sample* a = arg<t_sample>(args, 1);
-    const t_sample* b = arg<t_sample>(args, 2);
-    t_sample* out = arg<t_sample>(args, 3);
-    const int n = argCount(args, 4);
-    int i = 0;
-    for (; i + group <= n; i += group) {
-        t_sample va[group], vb[group];
-        for (int k = 0; k < group; k++) va[k] = a[i + k], vb[k] = b[i + k];
-        for (int k = 0; k < group; k++) out[i + k] = keepFirst<w>(std::fabs(va[k]), std::fabs(vb[k])) ? va[k] : vb[k];
-    }
-    for (; i < n; i++) {
-        const t_sample va = a[i], vb = b[i];
-        out[i] = keepFirst<w>(std::fabs(va), std::fabs(vb)) ? va : vb;
-    }
-    return args + 5;
+    return forEachChannel<2, 1>(args, [](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* a = ins[0];
+        const t_sample* b = ins[1];
+        t_sample* out = outs[0];
+        int i = 0;
+        for (; i + group <= n; i += group) {
+            t_sample va[group], vb[group];
+            for (int k = 0; k < group; k++) va[k] = a[i + k], vb[k] = b[i + k];
+            for (int k = 0; k < group; k++)
+                out[i + k] = keepFirst<w>(std::fabs(va[k]), std::fabs(vb[k])) ? va[k] : vb[k];
+        }
+        for (; i < n; i++) {
+            const t_sample va = a[i], vb = b[i];
+            out[i] = keepFirst<w>(std::fabs(va), std::fabs(vb)) ? va : vb;
+        }
+    });
 }
 
 inline void* create(t_class* c, t_float value) {
@@ -91,17 +96,25 @@ inline void* create(t_class* c, t_float value) {
 inline void setValue(t_magnitude* x, t_float f) { x->x_value = f; }
 
 inline void addPerform(t_magnitude* x, t_signal** sp, t_perfroutine numberRoutine, t_perfroutine signalRoutine) {
-    if (x->x_mode == numberMode)
-        dsp_add(numberRoutine, 4, sp[0]->s_vec, sp[1]->s_vec, x, static_cast<t_int>(sp[0]->s_n));
-    else
-        dsp_add(signalRoutine, 4, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    const int n = sp[0]->s_n;
+    if (x->x_mode == numberMode) {
+        const int channels = channelCount(sp[0]);
+        setOutputChannels(sp + 1, 1, channels);
+        addChannelPerform<1, 1>(numberRoutine, x, channels, channels, n, {{{sp[0]->s_vec, channels}}}, {sp[1]->s_vec});
+    } else {
+        const int channels = combinedChannels({sp[0], sp[1]});
+        setOutputChannels(sp + 2, 1, channels);
+        addChannelPerform<2, 1>(signalRoutine, x, channels, channels, n,
+                                {{{sp[0]->s_vec, channelCount(sp[0])}, {sp[1]->s_vec, channelCount(sp[1])}}},
+                                {sp[2]->s_vec});
+    }
 }
 
 // Registration common to both classes: name, constructor, float method
 // (the main inlet's and `value`), dsp method, help symbol.
 inline t_class* registerClass(const char* name, t_newmethod ctor, t_method floatMethod, t_method dsp,
                               const char* help) {
-    t_class* c = newClass<t_magnitude>(name, ctor, nullptr, A_DEFFLOAT);
+    t_class* c = newMultichannelClass<t_magnitude>(name, ctor, nullptr, A_DEFFLOAT);
     addSignalMethod(c);
     addDsp(c, dsp);
     class_addfloat(c, floatMethod);

@@ -1,8 +1,11 @@
 // random~: uniform random values from 0 to a settable range (1 to 65535),
 // a new one every sample. They are real values, not integers; the range
-// itself comes out only for the largest draws.
+// itself comes out only for the largest draws. A multichannel signal at the
+// (otherwise idle) inlet gives as many channels of values, drawn channel
+// after channel.
 #include <cstdint>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -28,25 +31,27 @@ void* random_new(t_floatarg f) {
     return x;
 }
 
-// Arguments: object, output, block size.
+// Arguments as quavelet::addChannelPerform lays them out: no input, one output.
 t_int* random_perform(t_int* w) {
     const auto* x = quavelet::arg<t_random>(w, 1);
-    t_sample* out = quavelet::arg<t_sample>(w, 2);
-    const int n = quavelet::argCount(w, 3);
-    const auto range = static_cast<t_float>(x->x_range);
-    for (int i = 0; i < n; i++) out[i] = quavelet::unitValue(Random_full()) * range;
-    return w + 4;
+    return quavelet::forEachChannel<0, 1>(w, [x](int, const auto&, const auto& outs, int n) {
+        t_sample* out = outs[0];
+        const auto range = static_cast<t_float>(x->x_range);
+        for (int i = 0; i < n; i++) out[i] = quavelet::unitValue(Random_full()) * range;
+    });
 }
 
 void random_dsp(t_random* x, t_signal** sp) {
-    // sp[0] is the main inlet, which plays no part
-    dsp_add(random_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[1]->s_n));
+    // sp[0] is the main inlet, which plays no part but for its channel count
+    const int channels = quavelet::channelCount(sp[0]);
+    quavelet::setOutputChannels(sp + 1, 1, channels);
+    quavelet::addChannelPerform<0, 1>(random_perform, x, channels, channels, sp[1]->s_n, {}, {sp[1]->s_vec});
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void random_tilde_setup() {
-    random_class = quavelet::newClass<t_random>("random~", quavelet::asNew(random_new), nullptr, A_DEFFLOAT);
+    random_class = quavelet::newMultichannelClass<t_random>("random~", quavelet::asNew(random_new), nullptr, A_DEFFLOAT);
     quavelet::addSignalMethod(random_class);
     quavelet::addDsp(random_class, quavelet::asMethod(random_dsp));
     class_addfloat(random_class, quavelet::asMethod(random_range));

@@ -1,9 +1,13 @@
 // terrain~: wave-terrain synthesis from a named host array read as a stack
 // of equal frames laid end to end. The left signal (0 to 1) picks a column
 // within a frame, the right signal (0 to 1) moves across the frames,
-// interpolating linearly between the two frames around it.
+// interpolating linearly between the two frames around it. Multichannel
+// signals read the terrain channel by channel; a signal of fewer channels
+// serves the other's channels in turn (one channel serves them all), as
+// the host's arithmetic objects combine channel counts.
 #include <cstdint>
 
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -110,32 +114,37 @@ int terrain_block(const t_terrain* x, const t_sample* xin, const t_sample* yin, 
     return n;
 }
 
-// Arguments: object, x input, y input, output, block size.
+// Arguments as quavelet::addChannelPerform lays them out: x and y inputs,
+// one output.
 t_int* terrain_perform(t_int* w) {
     const auto* x = quavelet::arg<t_terrain>(w, 1);
-    const t_sample* xin = quavelet::arg<t_sample>(w, 2);
-    const t_sample* yin = quavelet::arg<t_sample>(w, 3);
-    t_sample* out = quavelet::arg<t_sample>(w, 4);
-    const int n = quavelet::argCount(w, 5);
-    const t_word* table = x->x_words;
-    const int length = x->x_length;
-    int i = 0;
-    if (table)
-        i = x->x_frames == 2 ? terrain_block<true>(x, xin, yin, out, n, table, length)
-                             : terrain_block<false>(x, xin, yin, out, n, table, length);
-    for (; i < n; i++) out[i] = 0.0f;  // no array, or one too short: the rest of the block is silent
-    return w + 6;
+    return quavelet::forEachChannel<2, 1>(w, [x](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* xin = ins[0];
+        const t_sample* yin = ins[1];
+        t_sample* out = outs[0];
+        const t_word* table = x->x_words;
+        const int length = x->x_length;
+        int i = 0;
+        if (table)
+            i = x->x_frames == 2 ? terrain_block<true>(x, xin, yin, out, n, table, length)
+                                 : terrain_block<false>(x, xin, yin, out, n, table, length);
+        for (; i < n; i++) out[i] = 0.0f;  // no array, or one too short: the rest of the block is silent
+    });
 }
 
 void terrain_dsp(t_terrain* x, t_signal** sp) {
     terrain_lookup(x);
-    dsp_add(terrain_perform, 5, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    const int channels = quavelet::combinedChannels({sp[0], sp[1]});
+    quavelet::setOutputChannels(sp + 2, 1, channels);
+    quavelet::addChannelPerform<2, 1>(
+        terrain_perform, x, channels, channels, sp[0]->s_n,
+        {{{sp[0]->s_vec, quavelet::channelCount(sp[0])}, {sp[1]->s_vec, quavelet::channelCount(sp[1])}}}, {sp[2]->s_vec});
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void terrain_tilde_setup() {
-    terrain_class = quavelet::newClass<t_terrain>("terrain~", quavelet::asNew(terrain_new), nullptr, A_SYMBOL,
+    terrain_class = quavelet::newMultichannelClass<t_terrain>("terrain~", quavelet::asNew(terrain_new), nullptr, A_SYMBOL,
                                                   A_DEFFLOAT, A_DEFFLOAT);
     QUAVELET_MAIN_SIGNAL_INLET(terrain_class, t_terrain, x_in);
     quavelet::addDsp(terrain_class, quavelet::asMethod(terrain_dsp));

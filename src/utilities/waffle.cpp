@@ -1,6 +1,10 @@
 // waffle~: a signal-controlled switch. The left input goes to the left
 // outlet while the middle input is greater than the right one, and to the
-// right outlet otherwise; the other outlet carries 0.
+// right outlet otherwise; the other outlet carries 0. Multichannel signals
+// are switched channel by channel; an input of fewer channels serves the
+// others' channels in turn (one channel serves them all), as the host's
+// arithmetic objects combine channel counts.
+#include "frame/multichannel.hpp"
 #include "utilities/utilities.hpp"
 
 namespace {
@@ -22,34 +26,39 @@ void* waffle_new() {
     return x;
 }
 
-// Arguments: object, inputs s, a, b, outputs left, right, block size. All
-// inputs of a sample are read before its outputs are written: any input may
-// share its vector with an output.
+// Arguments as quavelet::addChannelPerform lays them out: inputs s, a, b;
+// outputs left, right. All inputs of a sample are read before its outputs
+// are written: any input may share its vector with an output.
 t_int* waffle_perform(t_int* w) {
-    const t_sample* s = quavelet::arg<t_sample>(w, 2);
-    const t_sample* a = quavelet::arg<t_sample>(w, 3);
-    const t_sample* b = quavelet::arg<t_sample>(w, 4);
-    t_sample* left = quavelet::arg<t_sample>(w, 5);
-    t_sample* right = quavelet::arg<t_sample>(w, 6);
-    const int n = quavelet::argCount(w, 7);
-    for (int i = 0; i < n; i++) {
-        const t_sample v = s[i];
-        const bool toLeft = a[i] > b[i];  // equality and NaN: not
-        left[i] = toLeft ? v : 0.0f;
-        right[i] = toLeft ? 0.0f : v;
-    }
-    return w + 8;
+    return quavelet::forEachChannel<3, 2>(w, [](int, const auto& ins, const auto& outs, int n) {
+        const t_sample* s = ins[0];
+        const t_sample* a = ins[1];
+        const t_sample* b = ins[2];
+        t_sample* left = outs[0];
+        t_sample* right = outs[1];
+        for (int i = 0; i < n; i++) {
+            const t_sample v = s[i];
+            const bool toLeft = a[i] > b[i];  // equality and NaN: not
+            left[i] = toLeft ? v : 0.0f;
+            right[i] = toLeft ? 0.0f : v;
+        }
+    });
 }
 
 void waffle_dsp(t_waffle* x, t_signal** sp) {
-    dsp_add(waffle_perform, 7, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, sp[3]->s_vec, sp[4]->s_vec,
-            static_cast<t_int>(sp[0]->s_n));
+    const int channels = quavelet::combinedChannels({sp[0], sp[1], sp[2]});
+    quavelet::setOutputChannels(sp + 3, 2, channels);
+    quavelet::addChannelPerform<3, 2>(waffle_perform, x, channels, channels, sp[0]->s_n,
+                                      {{{sp[0]->s_vec, quavelet::channelCount(sp[0])},
+                                        {sp[1]->s_vec, quavelet::channelCount(sp[1])},
+                                        {sp[2]->s_vec, quavelet::channelCount(sp[2])}}},
+                                      {sp[3]->s_vec, sp[4]->s_vec});
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void waffle_tilde_setup() {
-    waffle_class = quavelet::newClass<t_waffle>("waffle~", quavelet::asNew(waffle_new), nullptr);
+    waffle_class = quavelet::newMultichannelClass<t_waffle>("waffle~", quavelet::asNew(waffle_new), nullptr);
     QUAVELET_MAIN_SIGNAL_INLET(waffle_class, t_waffle, x_in);
     quavelet::addDsp(waffle_class, quavelet::asMethod(waffle_dsp));
     quavelet::setHelp(waffle_class, "help-waffle~.pd");

@@ -1,9 +1,12 @@
 #include "frame/host.hpp"
+#include "frame/multichannel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 using quavelet::clampFloat;
 using quavelet::truncateClamped;
@@ -53,4 +56,32 @@ TEST(ClampFloat, NaNGoesToLowerLimit) {
     EXPECT_EQ(clampFloat(2.0f, 0.0f, 1.0f), 1.0f);
     EXPECT_EQ(clampFloat(-2.0f, 0.0f, 1.0f), 0.0f);
     EXPECT_EQ(clampFloat(std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f), 0.0f);
+}
+
+// Multichannel signals are used only where the running host has both: a
+// version from 0.54 on and the function that gives an output its channels.
+TEST(HostChannels, NeedTheVersionAndTheFunction) {
+    const auto setMultiOut = +[](t_signal**, int) {};
+    struct Case {
+        int major, minor;
+        bool function, multichannel;
+    };
+    const Case cases[] = {
+        {0, 53, true, false}, {0, 53, false, false}, {0, 54, false, false},
+        {0, 54, true, true},  {0, 55, true, true},   {1, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        const auto h = quavelet::hostChannelsFor(c.major, c.minor, c.function ? setMultiOut : nullptr);
+        EXPECT_EQ(h.multichannel, c.multichannel) << c.major << "." << c.minor << " " << c.function;
+        EXPECT_EQ(h.setMultiOut != nullptr, c.multichannel);
+    }
+}
+
+// The in-process host stands in for 0.55, or 0.53 when told so: the library
+// finds which, and the descriptor's channel count only where there is one.
+TEST(HostChannels, FoundInTheRunningHost) {
+    const char* v = std::getenv("QUAVELET_TESTHOST_PD");
+    const bool old = v && std::string(v) == "0.53";
+    EXPECT_EQ(quavelet::hostChannels().multichannel, !old);
+    EXPECT_EQ(quavelet::multichannelClassFlag(), old ? 0 : 0x10);
 }

@@ -63,6 +63,37 @@ struct _garray {
     std::vector<t_word> words;
 };
 
+// The signal descriptor as hosts from 0.54 on lay it out, whichever header
+// this is built against: the host this rig stands in for has multichannel
+// signals (unless told to be 0.53, see emulatedMinor). The fields the
+// classes read through the header's t_signal lie at the same places.
+struct HostSignal {
+    union {
+        int s_length;
+        int s_n;
+    };
+    t_sample* s_vec;
+    t_float s_sr;
+    int s_nchans;
+    int s_overlap;
+    int s_refcount;
+    int s_isborrowed;
+    int s_isscalar;
+    void* s_borrowedfrom;
+    void* s_nextfree;
+    void* s_nextused;
+    int s_nalloc;
+};
+static_assert(offsetof(HostSignal, s_n) == offsetof(t_signal, s_n));
+static_assert(offsetof(HostSignal, s_vec) == offsetof(t_signal, s_vec));
+static_assert(offsetof(HostSignal, s_sr) == offsetof(t_signal, s_sr));
+#if PD_MAJOR_VERSION > 0 || PD_MINOR_VERSION >= 54
+static_assert(sizeof(HostSignal) == sizeof(t_signal));
+static_assert(offsetof(HostSignal, s_nchans) == offsetof(t_signal, s_nchans));
+#endif
+
+constexpr int classMultichannel = 0x10;  // the host's CLASS_MULTICHANNEL
+
 namespace {
 
 using testhost::Atom;
@@ -74,12 +105,14 @@ struct ObjectState {
     std::vector<std::unique_ptr<_inlet>> inlets;  // further inlets, in order
     std::vector<std::unique_ptr<_outlet>> outlets;
     // DSP
-    std::vector<std::vector<float>> inputs;  // per signal inlet
+    std::vector<std::vector<std::vector<float>>> inputs;  // per signal inlet, per channel
     std::vector<size_t> inputPos;
     bool shared = false;
     bool dspStarted = false;
-    std::vector<std::vector<t_sample>> vectors;  // signal inlets then outlets
-    std::vector<t_signal> signals;
+    bool refused = false;  // multichannel input to a class that takes none: left out of the chain
+    std::vector<std::vector<t_sample>> vectors;  // signal inlets, then outlets
+    std::vector<std::unique_ptr<HostSignal>> signals;  // signal inlets, then outlets
+    std::vector<t_signal*> signalList;  // as the dsp method gets it
     std::vector<std::vector<t_int>> chain;  // each: fn, args...
 };
 
@@ -108,6 +141,18 @@ struct State {
     t_object* constructing = nullptr;
     bool hostAlive = false;
 };
+
+// The host version this rig stands in for: 0.55 (multichannel signals), or
+// 0.53 when QUAVELET_TESTHOST_PD is "0.53". The library asks once, at its
+// first class, so it holds for the whole process.
+int emulatedMinor() {
+    static const int minor = [] {
+        const char* v = std::getenv("QUAVELET_TESTHOST_PD");
+        return v && !std::strcmp(v, "0.53") ? 53 : 55;
+    }();
+    return minor;
+}
+bool emulatesMultichannel() { return emulatedMinor() >= 54; }
 
 State& st() {
     static State s;
@@ -507,6 +552,63 @@ void dsp_add(t_perfroutine f, int n, ...) {
     stateOf(st().constructing).chain.push_back(std::move(w));
 }
 
+void dsp_addv(t_perfroutine f, int n, t_int* vec) {
+    hostCall("dsp_addv");
+    std::vector<t_int> w{reinterpret_cast<t_int>(f)};
+    w.insert(w.end(), vec, vec + n);
+    if (!st().constructing) throw std::logic_error("dsp_addv outside a dsp method");
+    stateOf(st().constructing).chain.push_back(std::move(w));
+}
+
+// Gives an outlet of a multichannel class its channels, as the host does:
+// a new signal of `nchans` channels of the block's length. With shared
+// vectors, outlet k lies on the storage of signal inlet k (made large
+// enough for any output), as the host may reuse an input's storage.
+void signal_setmultiout(t_signal** sig, int nchans) {
+    hostCall("signal_setmultiout");
+    auto& s = st();
+    if (!s.constructing) throw std::logic_error("signal_setmultiout outside a dsp method");
+    auto& os = stateOf(s.constructing);
+    const auto index = static_cast<size_t>(sig - os.signalList.data());
+    const size_t nin = os.inputs.size();
+    if (index < nin || index >= os.signalList.size()) throw std::logic_error("signal_setmultiout on no outlet");
+    if (nchans < 1) {
+        s.violations.push_back("signal_setmultiout with " + std::to_string(nchans) + " channels");
+        nchans = 1;
+    }
+    const size_t n = static_cast<size_t>(s.blockSize) * static_cast<size_t>(nchans);
+    auto& vec = os.vectors[index];
+    const size_t k = index - nin;
+    const bool borrow = os.shared && k < nin && os.vectors[k].size() >= n;
+    if (!borrow) vec.assign(n, 0.0f);
+    auto sigOut = std::make_unique<HostSignal>();
+    sigOut->s_n = s.blockSize;
+    sigOut->s_sr = s.sampleRate;
+    sigOut->s_nchans = nchans;
+    sigOut->s_overlap = 1;
+    sigOut->s_nalloc = static_cast<int>(n);
+    sigOut->s_vec = borrow ? os.vectors[k].data() : vec.data();
+    os.signals[index] = std::move(sigOut);
+    *sig = reinterpret_cast<t_signal*>(os.signals[index].get());
+}
+
+#ifdef sys_getversion
+#undef sys_getversion  // 0.55's header renames calls to it; this is the function itself
+#endif
+#if PD_MAJOR_VERSION > 0 || PD_MINOR_VERSION >= 54
+unsigned int sys_getversion(int* major, int* minor, int* bugfix) {
+#else
+void sys_getversion(int* major, int* minor, int* bugfix) {
+#endif
+    hostCall("sys_getversion");
+    *major = 0;
+    *minor = emulatedMinor();
+    *bugfix = emulatesMultichannel() ? 2 : 1;
+#if PD_MAJOR_VERSION > 0 || PD_MINOR_VERSION >= 54
+    return static_cast<unsigned>(*minor << 8 | *bugfix);
+#endif
+}
+
 t_float sys_getsr(void) {
     hostCall("sys_getsr");
     return st().sampleRate;
@@ -808,11 +910,20 @@ std::vector<Message> Object::take(int outlet) {
 }
 
 void Object::setInput(int signalInlet, std::vector<float> samples) {
+    std::vector<std::vector<float>> one;
+    one.push_back(std::move(samples));
+    setInputChannels(signalInlet, std::move(one));
+}
+
+void Object::setInputChannels(int signalInlet, std::vector<std::vector<float>> channels) {
     auto& os = stateOf(obj_);
     const int n = signalInlets();
     os.inputs.resize(n);
     os.inputPos.resize(n);
-    os.inputs.at(signalInlet) = std::move(samples);
+    if (channels.empty()) channels.emplace_back();
+    // a new channel count is a new connection: the host rebuilds its chain
+    if (os.inputs.at(signalInlet).size() != channels.size()) os.dspStarted = false;
+    os.inputs.at(signalInlet) = std::move(channels);
     os.inputPos.at(signalInlet) = 0;
 }
 
@@ -821,53 +932,98 @@ void Object::shareBuffers(bool shared) {
     stateOf(obj_).dspStarted = false;
 }
 
+int Object::outputChannels(int signalOutlet) const {
+    auto& os = stateOf(obj_);
+    const size_t at = os.inputs.size() + static_cast<size_t>(signalOutlet);
+    if (at >= os.signals.size() || !os.signals[at]) return 0;
+    return emulatesMultichannel() ? os.signals[at]->s_nchans : 1;
+}
+
+bool Object::refused() const { return stateOf(obj_).refused; }
+
 void Object::startDsp() {
     auto& s = st();
     auto& os = stateOf(obj_);
     t_class* c = obj_->ob_pd;
     os.chain.clear();
     os.dspStarted = true;
+    os.refused = false;
     if (!c->dsp) return;
     const int nin = signalInlets(), nout = signalOutlets();
     const int n = s.blockSize;
-    os.vectors.assign(nin + nout, std::vector<t_sample>(n, 0));
-    os.signals.assign(nin + nout, t_signal{});
-    std::vector<t_signal*> sp;
-    for (int i = 0; i < nin + nout; i++) {
-        t_signal& sig = os.signals[i];
-        sig.s_n = n;
-        sig.s_sr = s.sampleRate;
-#if PD_MAJOR_VERSION > 0 || PD_MINOR_VERSION >= 54
-        // from 0.54 a signal has channels (s_n names the length of each)
-        sig.s_nchans = 1;
-        sig.s_overlap = 1;
-        sig.s_nalloc = n;
-#else
-        sig.s_vecsize = n;
-#endif
-        const bool borrow = os.shared && i >= nin && i - nin < nin;
-        sig.s_vec = borrow ? os.vectors[i - nin].data() : os.vectors[i].data();
-        sp.push_back(&sig);
-    }
     os.inputs.resize(nin);
     os.inputPos.resize(nin);
+    // every inlet carries at least one channel (its constant while unfed)
+    std::vector<int> inChannels(nin, 1);
+    int widest = 1;
+    for (int i = 0; i < nin; i++) {
+        inChannels[i] = std::max<int>(1, static_cast<int>(os.inputs[i].size()));
+        if (!emulatesMultichannel()) inChannels[i] = 1;  // 0.53 has no channels: only the first is fed
+        widest = std::max(widest, inChannels[i]);
+    }
+    const bool multichannelClass = emulatesMultichannel() && (c->flags & classMultichannel);
+    os.vectors.assign(nin + nout, {});
+    os.signals.clear();
+    os.signals.resize(nin + nout);
+    os.signalList.assign(nin + nout, nullptr);
+    auto makeSignal = [&](int i, int channels, size_t room) {
+        os.vectors[i].assign(room, 0.0f);
+        auto sig = std::make_unique<HostSignal>();
+        sig->s_n = n;
+        sig->s_sr = s.sampleRate;
+        sig->s_nchans = channels;
+        sig->s_overlap = 1;
+        sig->s_nalloc = static_cast<int>(room);
+        sig->s_vec = os.vectors[i].data();
+        os.signalList[i] = reinterpret_cast<t_signal*>(sig.get());
+        os.signals[i] = std::move(sig);
+    };
+    // with shared vectors an input's storage may become an output's, so it
+    // has room for the widest output
+    for (int i = 0; i < nin; i++)
+        makeSignal(i, inChannels[i], static_cast<size_t>(n) * (os.shared ? widest * 2 : inChannels[i]));
+    if (!multichannelClass) {
+        if (widest > 1) {
+            // the host's refusal: the object stays out of the chain, its outlets silent
+            pd_error(obj_, "object %s can't take multichannel inputs", c->name->s_name);
+            os.refused = true;
+        }
+        for (int k = 0; k < nout; k++) {
+            const int i = nin + k;
+            makeSignal(i, 1, static_cast<size_t>(n));
+            if (os.shared && k < nin) os.signals[i]->s_vec = os.vectors[k].data();
+        }
+        if (os.refused) return;
+    }
     s.constructing = obj_;
-    reinterpret_cast<void (*)(void*, t_signal**)>(c->dsp)(obj_, sp.data());
+    reinterpret_cast<void (*)(void*, t_signal**)>(c->dsp)(obj_, os.signalList.data());
     s.constructing = nullptr;
+    for (int k = 0; k < nout; k++)
+        if (!os.signals[nin + k]) {
+            s.violations.push_back("the dsp method gave signal outlet " + std::to_string(k) + " no channels");
+            makeSignal(nin + k, 1, static_cast<size_t>(n));
+        }
 }
 
 std::vector<std::vector<float>> Object::run(int blocks) {
-    std::vector<std::vector<float>> out(signalOutlets());
+    std::vector<std::vector<std::vector<float>>> out(signalOutlets());
+    runBlocks(blocks, &out);
+    std::vector<std::vector<float>> first;
+    for (auto& o : out) first.push_back(o.empty() ? std::vector<float>{} : std::move(o[0]));
+    return first;
+}
+
+std::vector<std::vector<std::vector<float>>> Object::runChannels(int blocks) {
+    std::vector<std::vector<std::vector<float>>> out(signalOutlets());
     runBlocks(blocks, &out);
     return out;
 }
 
 void Object::tick(int blocks) { runBlocks(blocks, nullptr); }
 
-void Object::runBlocks(int blocks, std::vector<std::vector<float>>* out) {
+void Object::runBlocks(int blocks, std::vector<std::vector<std::vector<float>>>* out) {
     auto& s = st();
     auto& os = stateOf(obj_);
-    if (!os.dspStarted) startDsp();
     const int nin = signalInlets(), nout = signalOutlets();
     const int n = s.blockSize;
     // which constant each signal inlet carries while unfed
@@ -884,16 +1040,29 @@ void Object::runBlocks(int blocks, std::vector<std::vector<float>>* out) {
         k++;
     }
     const unsigned savedCsr = _mm_getcsr();
+    size_t done = out && nout > 0 && !(*out)[0].empty() ? (*out)[0][0].size() : 0;
     for (int b = 0; b < blocks; b++) {
+        if (!os.dspStarted) startDsp();
         for (int i = 0; i < nin; i++) {
-            auto& vec = os.signals[i].s_vec;
+            t_sample* vec = os.signals[i]->s_vec;
+            const int channels = os.signals[i]->s_nchans;
             auto& src = os.inputs[i];
-            auto& pos = os.inputPos[i];
+            const size_t pos = os.inputPos[i];
             const t_float constant = constants[i] ? *constants[i] : 0;
-            for (int j = 0; j < n; j++) vec[j] = pos < src.size() ? src[pos++] : constant;
+            for (int c = 0; c < channels; c++) {
+                const std::vector<float>* from = static_cast<size_t>(c) < src.size() ? &src[c] : nullptr;
+                for (int j = 0; j < n; j++) {
+                    const size_t at = pos + static_cast<size_t>(j);
+                    vec[c * n + j] = from && at < from->size() ? (*from)[at] : constant;
+                }
+            }
+            os.inputPos[i] = pos + static_cast<size_t>(n);
         }
-        for (int i = nin; i < nin + nout; i++)
-            if (!(os.shared && i - nin < nin)) std::fill(os.signals[i].s_vec, os.signals[i].s_vec + n, 0.0f);
+        for (int k = 0; k < nout; k++) {
+            HostSignal& o = *os.signals[nin + k];
+            const bool lent = os.shared && k < nin;
+            if (!lent) std::fill(o.s_vec, o.s_vec + static_cast<size_t>(n) * static_cast<size_t>(o.s_nchans), 0.0f);
+        }
         _mm_setcsr(savedCsr | 0x8040);  // flush-to-zero and denormals-are-zero, as the host runs DSP
         s.inPerform++;
         for (auto& w : os.chain) {
@@ -905,9 +1074,21 @@ void Object::runBlocks(int blocks, std::vector<std::vector<float>>* out) {
         s.inPerform--;
         _mm_setcsr(savedCsr);
         for (int k = 0; out && k < nout; k++) {
-            const t_sample* v = os.signals[nin + k].s_vec;
-            (*out)[k].insert((*out)[k].end(), v, v + n);
+            const HostSignal& o = *os.signals[nin + k];
+            auto& chans = (*out)[k];
+            const int channels = os.refused ? 1 : o.s_nchans;
+            // a channel that appears later was silent before, as [snake~ out] shows it
+            while (chans.size() < static_cast<size_t>(channels)) chans.emplace_back(done, 0.0f);
+            for (size_t c = 0; c < chans.size(); c++) {
+                if (os.refused || c >= static_cast<size_t>(channels)) {
+                    chans[c].insert(chans[c].end(), n, 0.0f);
+                    continue;
+                }
+                const t_sample* v = o.s_vec + c * static_cast<size_t>(n);
+                chans[c].insert(chans[c].end(), v, v + n);
+            }
         }
+        done += static_cast<size_t>(n);
         s.logicalTime += 32.0 * 441.0 * 1000.0 * n / s.sampleRate;  // the host's time units per block
     }
 }

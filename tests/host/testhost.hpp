@@ -140,22 +140,34 @@ public:
     // Samples fed into a signal inlet (counted among the signal inlets),
     // block by block; once used up the inlet carries its constant value.
     void setInput(int signalInlet, std::vector<float> samples);
+    // The same for a signal of several channels (one vector each), as the
+    // host from 0.54 on gives them. A new channel count rebuilds the object's
+    // DSP before its next block, as a new connection does in the host.
+    void setInputChannels(int signalInlet, std::vector<std::vector<float>> channels);
     // When set, signal outlet k is given the vector of signal inlet k (as the
-    // host may do).
+    // host may do; for a multichannel class, when that storage is large enough).
     void shareBuffers(bool shared);
+    // Channels of a signal outlet since the last dsp call (0 before any).
+    int outputChannels(int signalOutlet) const;
+    // Whether the host left the object out of its chain at the last dsp
+    // call: a multichannel input to a class that takes none.
+    bool refused() const;
 
     // Runs the dsp method (again), as the host does when it rebuilds the chain.
     void startDsp();
     // Runs `blocks` blocks (starting the DSP first if needed) and returns the
-    // samples of each signal outlet over those blocks.
+    // samples of each signal outlet over those blocks (its first channel).
     std::vector<std::vector<float>> run(int blocks);
     // Convenience: the first signal outlet over `blocks` blocks.
     std::vector<float> run1(int blocks) { return run(blocks).at(0); }
+    // Every channel of every signal outlet: [outlet][channel][sample]. A
+    // channel an outlet did not have in some blocks is 0 there.
+    std::vector<std::vector<std::vector<float>>> runChannels(int blocks);
     // Runs `blocks` blocks without collecting the output (for benchmarks).
     void tick(int blocks);
 
 private:
-    void runBlocks(int blocks, std::vector<std::vector<float>>* out);
+    void runBlocks(int blocks, std::vector<std::vector<std::vector<float>>>* out);
     t_object* obj_ = nullptr;
 };
 

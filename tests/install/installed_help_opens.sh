@@ -4,6 +4,7 @@
 # [declare -lib quavelet] must find the library beside it, and every object
 # must create.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -23,7 +24,7 @@ for patch in "$dir"/*.pd; do
   if ! grep -q '^Quavelet: version: 0.09$' <<<"$out"; then
     echo "$(basename "$patch"): the library did not load"; status=1
   fi
-  if grep -q "couldn't create" <<<"$out"; then
+  if "$here/uncreated.sh" <<<"$out"; then
     echo "$(basename "$patch"): an object did not create"; status=1
   fi
 done

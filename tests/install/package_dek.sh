@@ -6,6 +6,7 @@
 # patch opens with every object created.
 # Usage: package_dek.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
@@ -44,7 +45,7 @@ for patch in "$externals"/quavelet/*.pd; do
   [ "$(basename "$patch")" = quavelet-meta.pd ] && continue
   out=$(cd / && timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path "$externals" -open "$patch" -send "pd quit" 2>&1)
   grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "$(basename "$patch"): the library did not load"
-  grep -q "couldn't create" <<<"$out" && fail "$(basename "$patch"): an object did not create"
+  "$here/uncreated.sh" <<<"$out" && fail "$(basename "$patch"): an object did not create"
   grep -q "error: " <<<"$out" && fail "$(basename "$patch"): errors on opening"
 done
 [ $status -eq 0 ] && echo "$name: unzipped, it loads and every help patch opens"

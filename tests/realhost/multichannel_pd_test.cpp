@@ -1,16 +1,20 @@
-// Multichannel signals (Pd 0.54 on): our classes are single-channel. A signal
-// of two channels ([snake~ in 2]) connected to a signal inlet of each class:
-// the host refuses it when it builds the DSP chain ("object ... can't take
-// multichannel inputs") and leaves that object out of the chain, so the
-// object never runs and its signal outlets stay silent, while the rest of
-// the patch plays on. On a host without multichannel signals (0.53) there is
-// no [snake~] and nothing to test.
+// Multichannel signals (Pd 0.54 on): a signal of two channels ([snake~ in
+// 2]) connected to each signal inlet of each class. The signal utilities and
+// dcblock~ take it and give two channels (their samples are checked in
+// tests/utilities/multichannel_pd_test.cpp); instruments, percussion and
+// shakers, whose inlet plays no part, take it and play one channel. gQ~,
+// munger~ and scrub~ are single-channel: the host refuses the signal when
+// it builds the DSP chain ("object ... can't take multichannel inputs") and
+// leaves the object out of the chain, so its signal outlets stay silent,
+// while the rest of the patch plays on. On a host without multichannel
+// signals (0.53) there is no [snake~] and nothing to test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "host/testhost.hpp"
 #include "realhost/pdrun.hpp"
+#include "units/random.hpp"
 
 namespace {
 
@@ -39,9 +43,17 @@ bool silent(const std::vector<float>& v) {
     return std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; });
 }
 
+bool among(const std::string& name, const std::vector<std::string>& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+const std::vector<std::string> singleChannel = {"gQ~", "munger~", "scrub~"};
+const std::vector<std::string> perChannel = {"absmax~", "absmin~", "escalator~", "flip~",    "jitter~", "klutz~",
+                                             "random~", "chase~",  "terrain~",   "waffle~", "weave~",  "dcblock~"};
+
 }  // namespace
 
-TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSilent) {
+TEST(RealHostMultichannel, TwoChannelsAtEverySignalInletAreTakenOrRefusedAsDocumented) {
     testhost::loadLibrary();
     int tested = 0;
     for (auto& c : testhost::classes()) {
@@ -59,7 +71,8 @@ TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSi
         if (signalInlets.empty()) continue;
 
         // one object per signal inlet, the two channels at that inlet; each
-        // plucked, struck or shaken by a bang where the class takes one
+        // plucked, struck or shaken by a bang where the class takes one; each
+        // outlet split into its two channels
         realhost::Patch p;
         const int osc = p.obj("osc~ 441");
         const int phasor = p.obj("phasor~ 100");
@@ -76,7 +89,12 @@ TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSi
                 p.connect(lb, 0, bang, 0);
                 p.connect(bang, 0, o, 0);
             }
-            for (int k : signalOutlets) captured.push_back({o, k});
+            for (int k : signalOutlets) {
+                const int split = p.obj("snake~ out 2");
+                p.connect(o, k, split, 0);
+                captured.push_back({split, 0});
+                captured.push_back({split, 1});
+            }
         }
         const std::string name = "multichannel-" + std::to_string(tested);
         const std::string wav = realhost::workDir(name + "-out") + "/out.wav";
@@ -88,18 +106,39 @@ TEST(RealHostMultichannel, EverySignalInletRefusesTwoChannelsAndTheObjectStaysSi
         if (std::find(missing.begin(), missing.end(), "snake~ in 2") != missing.end())
             GTEST_SKIP() << "this host has no multichannel signals";
         EXPECT_EQ(missing, std::vector<std::string>{}) << c.name;
+        const bool refused = among(c.name, singleChannel);
+        // the class in the in-process host, nothing connected, banged as above,
+        // from the source of a freshly loaded library
+        std::vector<std::vector<float>> alone;
+        {
+            testhost::Host host;
+            testhost::Object o(c.name, creationArgs(c));
+            if (hasBang(c)) o.bang();
+            Random_seed(1);
+            for (auto& v : o.run(2048 / 64)) alone.push_back(realhost::asCaptured(std::move(v)));
+        }
         const auto lines = realhost::plain(r.console);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "object " + c.name + " can't take multichannel inputs"),
-                  static_cast<long>(signalInlets.size()))
+                  refused ? static_cast<long>(signalInlets.size()) : 0L)
             << ::testing::PrintToString(r.console);
         const auto ch = realhost::readWav(wav);
         EXPECT_EQ(ch.size(), captured.size()) << c.name;
         if (ch.size() != captured.size()) continue;
         EXPECT_FALSE(silent(ch[0])) << "the rest of the patch plays on";
-        for (size_t i = 1; i < ch.size(); i++)
-            EXPECT_TRUE(silent(ch[i])) << c.name << ": two channels at inlet "
-                                       << signalInlets[(i - 1) / signalOutlets.size()] << ", outlet "
-                                       << captured[i].second;
+        for (size_t i = 1; i < ch.size(); i += 2) {
+            const int inlet = signalInlets[(i - 1) / (2 * signalOutlets.size())];
+            const int outlet = signalOutlets[((i - 1) / 2) % signalOutlets.size()];
+            if (refused) {
+                EXPECT_TRUE(silent(ch[i]) && silent(ch[i + 1]))
+                    << c.name << ": two channels at inlet " << inlet << ", outlet " << outlet;
+            } else if (among(c.name, perChannel)) {
+                // two channels out; whether each sounds depends on the class and inlet
+            } else {
+                // one channel out, just as the object plays with nothing connected
+                EXPECT_TRUE(silent(ch[i + 1])) << c.name << ": one channel out, outlet " << outlet;
+                EXPECT_EQ(ch[i], alone.at(static_cast<size_t>(outlet))) << c.name << ", outlet " << outlet;
+            }
+        }
         tested++;
     }
     EXPECT_GT(tested, 0);

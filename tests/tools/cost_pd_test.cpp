@@ -57,6 +57,22 @@ TEST(CostTool, PrintsATableOnAShortRun) {
     EXPECT_NE(std::find(o.lines.begin(), o.lines.end(), "note: gen5: a table generator, no signal cost"), o.lines.end());
 }
 
+// --channels: each class fed N channels beside N single objects, on a host
+// with multichannel signals; a host without them is told so.
+TEST(CostTool, ChannelsBesideSingleObjects) {
+    const auto o = cost("--seconds 0.05 --rounds 1 --copies 2 --channels 2 dcblock~ random~");
+    const std::string refusal = "tools/cost: --channels needs a host with multichannel signals (Pd 0.54 on)";
+    if (std::find(o.lines.begin(), o.lines.end(), refusal) != o.lines.end()) {
+        EXPECT_NE(o.status, 0);
+        GTEST_SKIP() << "this host has no multichannel signals";
+    }
+    ASSERT_EQ(o.status, 0) << ::testing::PrintToString(o.lines);
+    EXPECT_NE(row(o, "class").find("single objects"), std::string::npos);
+    EXPECT_NE(row(o, "dcblock~ 2 ch").find("2 single objects"), std::string::npos) << ::testing::PrintToString(o.lines);
+    EXPECT_NE(std::find(o.lines.begin(), o.lines.end(), "note: random~: no signal input to give channels, skipped"),
+              o.lines.end());
+}
+
 TEST(CostTool, RefusesAClassItDoesNotKnow) {
     const auto o = cost("--seconds 0.05 --rounds 1 nonesuch~");
     EXPECT_NE(o.status, 0);
