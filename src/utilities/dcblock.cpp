@@ -59,5 +59,5 @@ QUAVELET_EXPORT void dcblock_tilde_setup() {
     dcblock_class = quavelet::newClass<t_dcblock>("dcblock~", reinterpret_cast<t_newmethod>(dcblock_new), nullptr);
     QUAVELET_MAIN_SIGNAL_INLET(dcblock_class, t_dcblock, x_in);
     quavelet::addDsp(dcblock_class, reinterpret_cast<t_method>(dcblock_dsp));
-    quavelet::setHelp(dcblock_class, "help-dcblock~.pd");
+    quavelet::setHelp(dcblock_class, "dcblock~");
 }

@@ -2,7 +2,7 @@
 # The Debian package as a user takes it up: lintian finds no error; installed
 # with apt, the host loads the library with -lib quavelet and with
 # [declare -lib quavelet] and no search path given, and the overview opens
-# from the installed folder; removed, nothing of it is left behind.
+# from the installed folder, as does Help on every class; removed, nothing of it is left behind.
 # Installing needs root; without it only lintian runs (exit 77: skipped).
 # Usage: package_deb.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
@@ -61,6 +61,7 @@ grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "[declare -lib quavelet] d
 grep -q "couldn't create" <<<"$out" && fail "[plucked~] does not create after [declare -lib quavelet]"
 out=$(loads "$scratch" -open "$dir/Quavelet-help.pd")
 grep -q "couldn't create" <<<"$out" && fail "the installed overview does not open with every object created"
+"$src/tests/install/help_popup.sh" "$src" "$dir" -lib quavelet || fail "Help does not open every class's patch"
 
 apt purge pd-quavelet
 installed && fail "apt did not remove the package"
