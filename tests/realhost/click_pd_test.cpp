@@ -247,9 +247,13 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     const realhost::Result res = realhost::run(p, "click-driver-" + tag, kRate, false);
     ASSERT_EQ(res.exitCode, 0) << file;
     EXPECT_EQ(realhost::notCreated(res.console), std::vector<std::string>{}) << file;
-    for (auto& line : res.console)
+    // errors a help patch shows on purpose, with a box that provokes them
+    static const std::map<std::string, std::string> shown = {{"help-gen25.pd", "error: don't know about mode 3"}};
+    for (auto& line : res.console) {
+        if (auto it = shown.find(file); it != shown.end() && line == it->second) continue;
         EXPECT_TRUE(line.find("error: ") == std::string::npos && line.find("connection failed") == std::string::npos)
             << file << ": " << line;
+    }
     for (auto& c : r.clicks) {
         if (c.id < 0) continue;
         EXPECT_TRUE(realhost::contains(res.console, "click-" + std::to_string(c.id) + ":"))
