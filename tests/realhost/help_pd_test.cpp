@@ -46,8 +46,8 @@ struct Reference {
         int y;
         std::string label;
     };
-    std::vector<Bar> bars;      // cnv objects, by y
-    std::vector<int> textRows;  // y of each comment
+    std::vector<Bar> bars;      // cnv objects, in reading order
+    std::vector<int> textRows;  // reading position of each comment
 };
 
 Reference readReference(const std::string& text) {
@@ -70,7 +70,10 @@ Reference readReference(const std::string& text) {
             continue;
         }
         if (depth != refDepth || w.size() < 4) continue;
-        const int y = std::atoi(w[3].c_str());
+        // a long reference goes on in a second column (from x 500 on), which
+        // reads after the first: its heights count from below the first's
+        const int column = std::atoi(w[2].c_str()) >= 500 ? 1 : 0;
+        const int y = std::atoi(w[3].c_str()) + column * 100000;
         if (w[1] == "obj" && w.size() >= 11 && w[4] == "cnv") ref.bars.push_back({y, w[10]});
         if (w[1] == "text") ref.textRows.push_back(y);
     }
