@@ -5,6 +5,7 @@
 # succeeded"); each class must open its own help patch from the folder the
 # library was loaded from, and [Quavelet] the overview.
 # Usage: help_popup.sh SOURCE_DIR LIBRARY_DIR [pd options that load the library]
+# (with -nostdpath, unless the library is where Pd looks by itself)
 set -euo pipefail
 src=$(cd "$1" && pwd)
 lib=$(cd "$2" && pwd)
@@ -39,12 +40,13 @@ patch="$scratch/boxes.pd"
   echo '#X connect 0 0 1 0;'
 } >"$scratch/popup.pd"
 
-out=$(cd "$scratch" && timeout 120 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -verbose "$@" \
+out=$(cd "$scratch" && timeout 120 pd -nogui -batch -noaudio -noprefs -stderr -verbose "$@" \
         -open boxes.pd -open popup.pd 2>&1)
 grep -q '^Quavelet: version: 0.09$' <<<"$out" || { echo "the library did not load ($*)"; exit 1; }
 grep -q "couldn't create" <<<"$out" && { echo "a class box did not create"; exit 1; }
 # the help patches the lookups opened, in the order of the popups
-mapfile -t opened < <(sed -n 's/^verbose([0-9]*): tried \(.*\) and succeeded$/\1/p' <<<"$out" \
+# (Pd 0.53 puts "verbose(N): " before the line, 0.55 does not)
+mapfile -t opened < <(sed -n 's/^\(verbose([0-9]*): \)\{0,1\}tried \(.*\) and succeeded$/\2/p' <<<"$out" \
                       | grep -E '(-help|/help-[^/]*)\.pd$' || true)
 status=0
 if grep -q "couldn't find help patch" <<<"$out"; then

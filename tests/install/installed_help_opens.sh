@@ -28,6 +28,6 @@ for patch in "$dir"/*.pd; do
     echo "$(basename "$patch"): an object did not create"; status=1
   fi
 done
-"$here/help_popup.sh" "$here/../.." "$dir" -path "$prefix/lib/pd-externals" -lib quavelet || status=1
+"$here/help_popup.sh" "$here/../.." "$dir" -nostdpath -path "$prefix/lib/pd-externals" -lib quavelet || status=1
 [ $status -eq 0 ] && echo "installed help patches: all open with the library beside them"
 exit $status

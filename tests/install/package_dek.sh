@@ -47,7 +47,7 @@ for patch in "$externals"/quavelet/*.pd; do
   grep -q "couldn't create" <<<"$out" && fail "$(basename "$patch"): an object did not create"
   grep -q "error: " <<<"$out" && fail "$(basename "$patch"): errors on opening"
 done
-"$src/tests/install/help_popup.sh" "$src" "$externals/quavelet" -path "$externals" -lib quavelet \
+"$src/tests/install/help_popup.sh" "$src" "$externals/quavelet" -nostdpath -path "$externals" -lib quavelet \
   || fail "Help does not open every class's patch"
 [ $status -eq 0 ] && echo "$name: unzipped, it loads and every help patch opens"
 exit $status

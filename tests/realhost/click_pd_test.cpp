@@ -8,11 +8,12 @@
 // from its outlet is heard sending), and nothing may post an error.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
+#include <algorithm>
 #include <sstream>
 
 #include "realhost/pdrun.hpp"
@@ -41,7 +42,7 @@ struct Click {
 struct Rewritten {
     std::string text;
     std::vector<Click> clicks;
-    std::set<std::string> subpatches;       // canvases to make visible (they need an editor to be clicked)
+    std::vector<std::string> subpatches;    // canvases with something to click, besides the patch's own
     std::vector<std::string> unguarded;     // cords into [dac~] from anything but a guard
     double renderSeconds = 0;               // a demo's own length
 };
@@ -133,7 +134,8 @@ Rewritten rewrite(const std::string& text, const std::string& fileName) {
                 list.push_back("#X obj " + w[2] + " " + w[3] + " print click-" + std::to_string(click.id));
                 list.push_back("#X connect " + std::to_string(k) + " 0 " + std::to_string(added++) + " 0");
             }
-            if (&c != &canvases[0]) out.subpatches.insert(c.name);
+            if (&c != &canvases[0] && std::find(out.subpatches.begin(), out.subpatches.end(), c.name) == out.subpatches.end())
+                out.subpatches.push_back(c.name);
             out.clicks.push_back(click);
         }
     }
@@ -184,7 +186,11 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     const std::string self = "pd-" + file;
     auto open = [&] {
         at(now, "pd open " + file + " " + dir);
-        for (auto& s : r.subpatches) at(now, s + " vis 1");
+        // a canvas takes clicks once it has an editor: without a GUI,
+        // "vis 1" then "map 1" gives it one (Pd 0.53 and 0.55 alike)
+        std::vector<std::string> canvases{self};
+        canvases.insert(canvases.end(), r.subpatches.begin(), r.subpatches.end());
+        for (auto& s : canvases) at(now, s + " vis 1"), at(now, s + " map 1");
         now += kSettleMs;
     };
     auto close = [&] { at(now, self + " menuclose 1"); now += 5; };
