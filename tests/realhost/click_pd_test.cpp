@@ -8,12 +8,12 @@
 // from its outlet is heard sending), and nothing may post an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <algorithm>
 #include <sstream>
 
 #include "realhost/pdrun.hpp"
