@@ -220,6 +220,25 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
     }
 }
 
+// Each help patch's reference subpatch fits a laptop screen (as the host's
+// own reference patches do), and arrays are named with $0-, so that two
+// open help patches never share one.
+TEST(HelpPatches, ReferencesFitAScreenAndArraysAreLocal) {
+    for (auto& entry : fs::directory_iterator(helpDir())) {
+        if (entry.path().extension() != ".pd") continue;
+        const std::string name = entry.path().filename().string();
+        for (auto& st : realhost::statements(readFile(entry.path()))) {
+            auto w = realhost::words(st);
+            if (w.size() >= 8 && w[0] == "#N" && w[1] == "canvas" && w[6] == "reference") {
+                EXPECT_LE(std::atoi(w[5].c_str()), 620) << name << ": its reference window is too tall";
+            }
+            if (w.size() >= 3 && w[0] == "#X" && w[1] == "array") {
+                EXPECT_EQ(w[2].rfind("\\$0-", 0), 0u) << name << ": array " << w[2] << " is not named with $0-";
+            }
+        }
+    }
+}
+
 // The checks above read the layout as it should be read: a patch that
 // misses an inlet, misorders the bars or gives a lone outlet a plural
 // section fails them.
