@@ -307,7 +307,7 @@ t_class* registerClass(const char* name, t_newmethod ctor) {
     class_addmethod(c, reinterpret_cast<t_method>(gq_bw), gensym("bw"), A_FLOAT, A_NULL);
     class_addmethod(c, reinterpret_cast<t_method>(gq_bt), gensym("bt"), A_FLOAT, A_NULL);
     class_addmethod(c, reinterpret_cast<t_method>(gq_rf), gensym("rf"), A_FLOAT, A_NULL);
-    quavelet::setHelp(c, "help-gQ~.pd");
+    quavelet::setHelp(c, "gQ~");
     return c;
 }
 

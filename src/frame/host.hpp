@@ -95,7 +95,10 @@ inline double selectBits(bool pick, double x, double y) {
 
 inline void addDsp(t_class* c, t_method dsp) { class_addmethod(c, dsp, gensym("dsp"), A_CANT, A_NULL); }
 
-inline void setHelp(t_class* c, const char* patch) { class_sethelpsymbol(c, gensym(patch)); }
+// The name the host's Help looks up: it opens "<name>-help.pd", or else
+// "help-<name>.pd", beside the library. A name with "help-" or ".pd" in it
+// would make it look for "help-help-...".
+inline void setHelp(t_class* c, const char* name) { class_sethelpsymbol(c, gensym(name)); }
 
 // A further inlet whose floats arrive as one-float messages `selector`.
 inline t_inlet* addFloatInlet(t_object* o, const char* selector) {

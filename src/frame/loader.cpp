@@ -20,6 +20,13 @@ constexpr void (*classSetups[])() = {
 #undef QUAVELET_CLASS
 };
 
+// A reproducible build names its own compile date and time (from
+// SOURCE_DATE_EPOCH, see CMakeLists.txt); any other build takes the compiler's.
+#ifndef QUAVELET_COMPILED_DATE
+#define QUAVELET_COMPILED_DATE __DATE__
+#define QUAVELET_COMPILED_TIME __TIME__
+#endif
+
 // The banner names the classes of the full library; it is fixed text.
 constexpr const char* bannerLines[] = {
     // credits: the collection, its port to this host, to Linux, its help
@@ -28,7 +35,7 @@ constexpr const char* bannerLines[] = {
     "Quavelet: built for Linux by the Quavelet developers",
     "Quavelet: help patches by the Quavelet developers",
     "Quavelet: version: 0.09",
-    "Quavelet: compiled: " __DATE__ ", " __TIME__,
+    "Quavelet: compiled: " QUAVELET_COMPILED_DATE ", " QUAVELET_COMPILED_TIME,
     "Quavelet: home: https://quavelet.example.org/",
     "Quavelet: Physical Modeling: plucked~ mandolin~ flute~ bowed~ bowedbar~ ",
     "Quavelet:                    clarinet~ brass~",

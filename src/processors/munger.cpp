@@ -484,5 +484,5 @@ QUAVELET_EXPORT void munger_tilde_setup() {
     method(reinterpret_cast<t_method>(munger_setrandgain), "rand_gain");
     method(reinterpret_cast<t_method>(munger_setposition), "position");
     quavelet::addDsp(munger_class, reinterpret_cast<t_method>(munger_dsp));
-    quavelet::setHelp(munger_class, "help-munger~.pd");
+    quavelet::setHelp(munger_class, "munger~");
 }

@@ -241,5 +241,5 @@ QUAVELET_EXPORT void scrub_tilde_setup() {
     method(reinterpret_cast<t_method>(scrub_power), "power");
     class_addmethod(scrub_class, reinterpret_cast<t_method>(scrub_zero), gensym("zero"), A_NULL);
     quavelet::addDsp(scrub_class, reinterpret_cast<t_method>(scrub_dsp));
-    quavelet::setHelp(scrub_class, "help-scrub~.pd");
+    quavelet::setHelp(scrub_class, "scrub~");
 }

@@ -341,5 +341,5 @@ QUAVELET_EXPORT void metashake_tilde_setup() {
         {metashake_float7, "res_freq4"},  {metashake_float8, "scrapeVel"},  {metashake_float9, "res_spread"},
         {metashake_float10, "res_random"}};
     for (const auto& [method, selector] : controls) Shaker_addFloatMethod(metashake_class, method, selector);
-    quavelet::setHelp(metashake_class, "help-metashake~.pd");
+    quavelet::setHelp(metashake_class, "metashake~");
 }

@@ -50,5 +50,5 @@ void gen10_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
 
 QUAVELET_EXPORT void gen10_setup() {
     gen10_class = tables::listgen_class("gen10", gen10_new, gen10_free, gen10_bang, gen10_size, gen10_offset,
-                                        gen10_rescale, gen10_list, "help-gen10.pd");
+                                        gen10_rescale, gen10_list, "gen10");
 }

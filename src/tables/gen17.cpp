@@ -54,5 +54,5 @@ void gen17_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
 
 QUAVELET_EXPORT void gen17_setup() {
     gen17_class = tables::listgen_class("gen17", gen17_new, gen17_free, gen17_bang, gen17_size, gen17_offset,
-                                        gen17_rescale, gen17_list, "help-gen17.pd");
+                                        gen17_rescale, gen17_list, "gen17");
 }

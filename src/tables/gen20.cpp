@@ -104,5 +104,5 @@ void gen20_offset(t_modegen* x, t_floatarg f) { tables::setOffset(x, f); }
 
 QUAVELET_EXPORT void gen20_setup() {
     gen20_class = tables::modegen_class("gen20", gen20_new, gen20_free, gen20_bang, gen20_int, gen20_size, gen20_offset,
-                                        "help-gen20.pd");
+                                        "gen20");
 }

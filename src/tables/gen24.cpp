@@ -47,5 +47,5 @@ void gen24_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
 
 QUAVELET_EXPORT void gen24_setup() {
     gen24_class = tables::listgen_class("gen24", gen24_new, gen24_free, gen24_bang, gen24_size, gen24_offset,
-                                        gen24_rescale, gen24_list, "help-gen24.pd");
+                                        gen24_rescale, gen24_list, "gen24");
 }

@@ -54,5 +54,5 @@ void gen25_offset(t_modegen* x, t_floatarg f) { tables::setOffset(x, f); }
 
 QUAVELET_EXPORT void gen25_setup() {
     gen25_class = tables::modegen_class("gen25", gen25_new, gen25_free, gen25_bang, gen25_int, gen25_size, gen25_offset,
-                                        "help-gen25.pd");
+                                        "gen25");
 }

@@ -61,5 +61,5 @@ void gen5_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
 
 QUAVELET_EXPORT void gen5_setup() {
     gen5_class = tables::listgen_class("gen5", gen5_new, gen5_free, gen5_bang, gen5_size, gen5_offset, gen5_rescale,
-                                       gen5_list, "help-gen5.pd");
+                                       gen5_list, "gen5");
 }

@@ -47,5 +47,5 @@ void gen7_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
 
 QUAVELET_EXPORT void gen7_setup() {
     gen7_class = tables::listgen_class("gen7", gen7_new, gen7_free, gen7_bang, gen7_size, gen7_offset, gen7_rescale,
-                                       gen7_list, "help-gen7.pd");
+                                       gen7_list, "gen7");
 }

@@ -51,5 +51,5 @@ void gen9_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
 
 QUAVELET_EXPORT void gen9_setup() {
     gen9_class = tables::listgen_class("gen9", gen9_new, gen9_free, gen9_bang, gen9_size, gen9_offset, gen9_rescale,
-                                       gen9_list, "help-gen9.pd");
+                                       gen9_list, "gen9");
 }

@@ -22,5 +22,5 @@ void sigabsmax_dsp(t_magnitude* x, t_signal** sp) { addPerform(x, sp, offset_per
 QUAVELET_EXPORT void absmax_tilde_setup() {
     sigabsmax_class = registerClass("absmax~", quavelet::asNew(sigabsmax_new),
                                     quavelet::asMethod(sigabsmax_float),
-                                    quavelet::asMethod(sigabsmax_dsp), "help-absmax~.pd");
+                                    quavelet::asMethod(sigabsmax_dsp), "absmax~");
 }

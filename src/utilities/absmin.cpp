@@ -26,5 +26,5 @@ void sigabsmin_dsp(t_magnitude* x, t_signal** sp) { addPerform(x, sp, offset_per
 QUAVELET_EXPORT void absmin_tilde_setup() {
     sigabsmin_class = registerClass("absmin~", quavelet::asNew(sigabsmin_new),
                                     quavelet::asMethod(sigabsmin_float),
-                                    quavelet::asMethod(sigabsmin_dsp), "help-absmin~.pd");
+                                    quavelet::asMethod(sigabsmin_dsp), "absmin~");
 }

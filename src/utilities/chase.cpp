@@ -64,5 +64,5 @@ QUAVELET_EXPORT void chase_tilde_setup() {
     chase_class = quavelet::newMultichannelClass<t_chase>("chase~", quavelet::asNew(chase_new), nullptr);
     QUAVELET_MAIN_SIGNAL_INLET(chase_class, t_chase, x_in);
     quavelet::addDsp(chase_class, quavelet::asMethod(chase_dsp));
-    quavelet::setHelp(chase_class, "help-chase~.pd");
+    quavelet::setHelp(chase_class, "chase~");
 }

@@ -73,5 +73,5 @@ QUAVELET_EXPORT void dcblock_tilde_setup() {
                                                               quavelet::asMethod(dcblock_free));
     QUAVELET_MAIN_SIGNAL_INLET(dcblock_class, t_dcblock, x_in);
     quavelet::addDsp(dcblock_class, reinterpret_cast<t_method>(dcblock_dsp));
-    quavelet::setHelp(dcblock_class, "help-dcblock~.pd");
+    quavelet::setHelp(dcblock_class, "dcblock~");
 }

@@ -105,7 +105,7 @@ void escal_register() {
     quavelet::addSignalMethod(escal_class);
     quavelet::addDsp(escal_class, quavelet::asMethod(escal_dsp));
     class_addfloat(escal_class, quavelet::asMethod(escal_float));
-    quavelet::setHelp(escal_class, "help-escalator~.pd");
+    quavelet::setHelp(escal_class, "escalator~");
 }
 
 }  // namespace

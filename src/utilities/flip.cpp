@@ -77,5 +77,5 @@ QUAVELET_EXPORT void flip_tilde_setup() {
     quavelet::addSignalMethod(sigflip_class);
     quavelet::addDsp(sigflip_class, quavelet::asMethod(sigflip_dsp));
     class_addfloat(sigflip_class, quavelet::asMethod(sigflip_float));
-    quavelet::setHelp(sigflip_class, "help-flip~.pd");
+    quavelet::setHelp(sigflip_class, "flip~");
 }

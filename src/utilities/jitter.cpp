@@ -81,5 +81,5 @@ QUAVELET_EXPORT void jitter_tilde_setup() {
     class_addmethod(jitter_class, quavelet::asMethod(jitter_range), gensym("range"), A_FLOAT, A_NULL);
     class_addmethod(jitter_class, quavelet::asMethod(jitter_manual), gensym("manual"), A_FLOAT, A_NULL);
     class_addbang(jitter_class, quavelet::asMethod(jitter_bang));
-    quavelet::setHelp(jitter_class, "help-jitter~.pd");
+    quavelet::setHelp(jitter_class, "jitter~");
 }

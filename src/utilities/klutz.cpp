@@ -50,5 +50,5 @@ QUAVELET_EXPORT void klutz_tilde_setup() {
     klutz_class = quavelet::newMultichannelClass<t_klutz>("klutz~", quavelet::asNew(klutz_new), nullptr, A_DEFFLOAT);
     QUAVELET_MAIN_SIGNAL_INLET(klutz_class, t_klutz, x_in);
     quavelet::addDsp(klutz_class, quavelet::asMethod(klutz_dsp));
-    quavelet::setHelp(klutz_class, "help-klutz~.pd");
+    quavelet::setHelp(klutz_class, "klutz~");
 }

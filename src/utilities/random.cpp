@@ -56,5 +56,5 @@ QUAVELET_EXPORT void random_tilde_setup() {
     quavelet::addDsp(random_class, quavelet::asMethod(random_dsp));
     class_addfloat(random_class, quavelet::asMethod(random_range));
     class_addmethod(random_class, quavelet::asMethod(random_range), gensym("range"), A_FLOAT, A_NULL);
-    quavelet::setHelp(random_class, "help-random~.pd");
+    quavelet::setHelp(random_class, "random~");
 }

@@ -151,5 +151,5 @@ QUAVELET_EXPORT void terrain_tilde_setup() {
     class_addmethod(terrain_class, quavelet::asMethod(terrain_set), gensym("set"), A_SYMBOL, A_NULL);
     class_addmethod(terrain_class, quavelet::asMethod(terrain_size), gensym("size"), A_FLOAT, A_NULL);
     class_addmethod(terrain_class, quavelet::asMethod(terrain_frames), gensym("frames"), A_FLOAT, A_NULL);
-    quavelet::setHelp(terrain_class, "help-terrain~.pd");
+    quavelet::setHelp(terrain_class, "terrain~");
 }

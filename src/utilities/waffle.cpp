@@ -61,5 +61,5 @@ QUAVELET_EXPORT void waffle_tilde_setup() {
     waffle_class = quavelet::newMultichannelClass<t_waffle>("waffle~", quavelet::asNew(waffle_new), nullptr);
     QUAVELET_MAIN_SIGNAL_INLET(waffle_class, t_waffle, x_in);
     quavelet::addDsp(waffle_class, quavelet::asMethod(waffle_dsp));
-    quavelet::setHelp(waffle_class, "help-waffle~.pd");
+    quavelet::setHelp(waffle_class, "waffle~");
 }

@@ -108,5 +108,5 @@ QUAVELET_EXPORT void weave_tilde_setup() {
     quavelet::addDsp(weave_class, quavelet::asMethod(weave_dsp));
     class_addfloat(weave_class, quavelet::asMethod(weave_in1));
     class_addmethod(weave_class, quavelet::asMethod(weave_in2), gensym("ft1"), A_FLOAT, A_NULL);
-    quavelet::setHelp(weave_class, "help-weave~.pd");
+    quavelet::setHelp(weave_class, "weave~");
 }

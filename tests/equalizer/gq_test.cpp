@@ -378,7 +378,7 @@ TEST(GraphicEqualizer, LowerCaseTwinIsTheSameClass) {
     EXPECT_EQ(upper.run(4), lower.run(4));
     for (auto& c : classes()) {
         if (c.name == "gq~") {
-            EXPECT_EQ(c.helpSymbol, "help-gQ~.pd");
+            EXPECT_EQ(c.helpSymbol, "gQ~");
         }
     }
 }

@@ -2,10 +2,11 @@
 # Installs the build into a scratch prefix and opens every installed help
 # patch from there, with no search path given: each patch's own
 # [declare -lib quavelet] must find the library beside it, and every object
-# must create.
+# must create. Then Help on every class opens its patch from there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
+here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -28,5 +29,6 @@ for patch in "$dir"/*.pd; do
     echo "$(basename "$patch"): an object did not create"; status=1
   fi
 done
+"$here/help_popup.sh" "$here/../.." "$dir" -nostdpath -path "$prefix/lib/pd-externals" -lib quavelet || status=1
 [ $status -eq 0 ] && echo "installed help patches: all open with the library beside them"
 exit $status

@@ -2,16 +2,24 @@
 # The Debian package as a user takes it up: lintian finds no error; installed
 # with apt, the host loads the library with -lib quavelet and with
 # [declare -lib quavelet] and no search path given, and the overview opens
-# from the installed folder; removed, nothing of it is left behind.
+# from the installed folder, as does Help on every class; removed, nothing of it is left behind.
 # Installing needs root; without it only lintian runs (exit 77: skipped).
 # Usage: package_deb.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
-deb="$pkg/pd-quavelet_${version}-1_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "no $deb"; exit 1; }
+# pd-quavelet_VERSION-1_ARCH.deb, or VERSION-1~debN when built on another Debian than 12
+shopt -s nullglob
+debs=()
+for f in "$pkg"/pd-quavelet_"${version}"-1{,~deb*}_"$(dpkg --print-architecture)".deb; do [ -f "$f" ] && debs+=("$f"); done
+[ ${#debs[@]} -eq 1 ] || { echo "expected one pd-quavelet_${version}-1*.deb in $pkg, found ${#debs[@]}"; exit 1; }
+deb=${debs[0]}
 dir=/usr/lib/pd/extra/quavelet
+
+# built under Debian's flags without a compiler warning (-Wdate-time among them)
+warnings=$(grep -E 'warning: .*\[-W' "$pkg/debian-build/build.log" || true)
+[ -z "$warnings" ] || { echo "the package build warns:"; echo "$warnings"; exit 1; }
 
 errors=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep '^E: ' || true)
 [ -z "$errors" ] || { echo "lintian reports errors:"; echo "$errors"; exit 1; }
@@ -61,6 +69,7 @@ grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "[declare -lib quavelet] d
 grep -q "couldn't create" <<<"$out" && fail "[plucked~] does not create after [declare -lib quavelet]"
 out=$(loads "$scratch" -open "$dir/Quavelet-help.pd")
 grep -q "couldn't create" <<<"$out" && fail "the installed overview does not open with every object created"
+"$src/tests/install/help_popup.sh" "$src" "$dir" -lib quavelet || fail "Help does not open every class's patch"
 
 apt purge pd-quavelet
 installed && fail "apt did not remove the package"

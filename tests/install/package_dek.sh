@@ -3,7 +3,7 @@
 # holds, its objects file lists exactly the registered classes, it holds the
 # one folder quavelet/ with exactly the library's files, and unzipped into a
 # scratch externals folder the library loads from there and every help
-# patch opens with every object created.
+# patch opens with every object created; Help on every class opens its patch.
 # Usage: package_dek.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,5 +48,7 @@ for patch in "$externals"/quavelet/*.pd; do
   "$here/uncreated.sh" <<<"$out" && fail "$(basename "$patch"): an object did not create"
   grep -q "error: " <<<"$out" && fail "$(basename "$patch"): errors on opening"
 done
+"$src/tests/install/help_popup.sh" "$src" "$externals/quavelet" -nostdpath -path "$externals" -lib quavelet \
+  || fail "Help does not open every class's patch"
 [ $status -eq 0 ] && echo "$name: unzipped, it loads and every help patch opens"
 exit $status

@@ -19,8 +19,16 @@ namespace fs = std::filesystem;
 namespace {
 fs::path helpDir() { return fs::path(QUAVELET_SOURCE_DIR) / "help"; }
 
+// The patch the host's Help opens for a class: its help name (the class
+// name when it sets none) without a final ".pd", then "<name>-help.pd", or
+// else "help-<name>.pd", in the folder of the library. Empty when neither
+// is there.
 std::string helpFile(const testhost::ClassInfo& c) {
-    return c.helpSymbol.empty() ? c.name + "-help.pd" : c.helpSymbol;
+    std::string name = c.helpSymbol.empty() ? c.name : c.helpSymbol;
+    if (name.size() > 3 && name.ends_with(".pd")) name.resize(name.size() - 3);
+    for (auto& file : {name + "-help.pd", "help-" + name + ".pd"})
+        if (fs::exists(helpDir() / file)) return file;
+    return {};
 }
 
 std::string readFile(const fs::path& path) {
@@ -28,30 +36,6 @@ std::string readFile(const fs::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The statements of a patch file, without their final ';' (a statement may
-// span lines; an escaped "\;" does not end one).
-std::vector<std::string> statements(const std::string& text) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == ';' && (i == 0 || text[i - 1] != '\\') && (i + 1 == text.size() || text[i + 1] == '\n')) {
-            out.push_back(cur);
-            cur.clear();
-            i++;
-            continue;
-        }
-        cur += text[i] == '\n' ? ' ' : text[i];
-    }
-    return out;
-}
-
-std::vector<std::string> words(const std::string& s) {
-    std::istringstream in(s);
-    std::vector<std::string> w;
-    for (std::string t; in >> t;) w.push_back(t);
-    return w;
 }
 
 // The boxes of the [pd reference] subpatch (its own, not those of canvases
@@ -62,15 +46,15 @@ struct Reference {
         int y;
         std::string label;
     };
-    std::vector<Bar> bars;      // cnv objects, by y
-    std::vector<int> textRows;  // y of each comment
+    std::vector<Bar> bars;      // cnv objects, in reading order
+    std::vector<int> textRows;  // reading position of each comment
 };
 
 Reference readReference(const std::string& text) {
     Reference ref;
     int depth = 0, refDepth = -1;
-    for (auto& s : statements(text)) {
-        auto w = words(s);
+    for (auto& s : realhost::statements(text)) {
+        auto w = realhost::words(s);
         if (w.size() < 2) continue;
         if (w[0] == "#N" && w[1] == "canvas") {
             depth++;
@@ -86,7 +70,10 @@ Reference readReference(const std::string& text) {
             continue;
         }
         if (depth != refDepth || w.size() < 4) continue;
-        const int y = std::atoi(w[3].c_str());
+        // a long reference goes on in a second column (from x 500 on), which
+        // reads after the first: its heights count from below the first's
+        const int column = std::atoi(w[2].c_str()) >= 500 ? 1 : 0;
+        const int y = std::atoi(w[3].c_str()) + column * 100000;
         if (w[1] == "obj" && w.size() >= 11 && w[4] == "cnv") ref.bars.push_back({y, w[10]});
         if (w[1] == "text") ref.textRows.push_back(y);
     }
@@ -145,8 +132,8 @@ void expectSection(const Reference& ref, const std::string& singular, const std:
 // Creation arguments of the first box of `name` in a patch (for classes that
 // need some to be created).
 std::vector<testhost::Atom> exampleArgs(const std::string& text, const std::string& name) {
-    for (auto& s : statements(text)) {
-        auto w = words(s);
+    for (auto& s : realhost::statements(text)) {
+        auto w = realhost::words(s);
         if (w.size() < 5 || w[0] != "#X" || w[1] != "obj" || w[4] != name) continue;
         std::vector<testhost::Atom> args;
         for (size_t k = 5; k < w.size() && w[k] != ","; k++) {
@@ -187,8 +174,8 @@ TEST(HelpPatches, ShowEveryMethodAsAMessage) {
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;
         const std::string file = helpFile(c);
+        if (file.empty()) continue;  // reported by EveryClassHasOne
         std::ifstream in(helpDir() / file);
-        if (!in) continue;  // reported by EveryClassHasOne
         std::vector<std::string> boxes;
         for (std::string line; std::getline(in, line);)
             if (line.rfind("#X msg ", 0) == 0) boxes.push_back(line);
@@ -208,8 +195,8 @@ TEST(HelpPatches, EveryClassHasOne) {
     testhost::loadLibrary();
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;  // the placeholder has no help
-        const std::string file = helpFile(c);
-        EXPECT_TRUE(fs::exists(helpDir() / file)) << c.name << " has no help patch " << file;
+        EXPECT_NE(helpFile(c), "") << c.name << " (help name \"" << c.helpSymbol
+                                   << "\"): Help finds neither <name>-help.pd nor help-<name>.pd";
     }
 }
 
@@ -222,7 +209,7 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;
         const std::string file = helpFile(c);
-        if (!fs::exists(helpDir() / file)) continue;  // reported by EveryClassHasOne
+        if (file.empty()) continue;  // reported by EveryClassHasOne
         const std::string text = readFile(helpDir() / file);
         const Reference ref = readReference(text);
         EXPECT_TRUE(ref.found) << file << " has no [pd reference] subpatch";
@@ -234,6 +221,25 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
         expectSection(ref, "INLET:", "INLETS:", object->inlets(), file);
         expectSection(ref, "OUTLET:", "OUTLETS:", object->outlets(), file);
         host.clearConsole();
+    }
+}
+
+// Each help patch's reference subpatch fits a laptop screen (as the host's
+// own reference patches do), and arrays are named with $0-, so that two
+// open help patches never share one.
+TEST(HelpPatches, ReferencesFitAScreenAndArraysAreLocal) {
+    for (auto& entry : fs::directory_iterator(helpDir())) {
+        if (entry.path().extension() != ".pd") continue;
+        const std::string name = entry.path().filename().string();
+        for (auto& st : realhost::statements(readFile(entry.path()))) {
+            auto w = realhost::words(st);
+            if (w.size() >= 8 && w[0] == "#N" && w[1] == "canvas" && w[6] == "reference") {
+                EXPECT_LE(std::atoi(w[5].c_str()), 620) << name << ": its reference window is too tall";
+            }
+            if (w.size() >= 3 && w[0] == "#X" && w[1] == "array") {
+                EXPECT_EQ(w[2].rfind("\\$0-", 0), 0u) << name << ": array " << w[2] << " is not named with $0-";
+            }
+        }
     }
 }
 

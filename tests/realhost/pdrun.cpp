@@ -251,6 +251,28 @@ PresetRun runPresets(const std::string& className, const std::vector<std::vector
     return out;
 }
 
+std::vector<std::string> statements(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == ';' && (i == 0 || text[i - 1] != '\\') && (i + 1 == text.size() || text[i + 1] == '\n')) {
+            out.push_back(cur);
+            cur.clear();
+            i++;
+            continue;
+        }
+        cur += text[i] == '\n' ? ' ' : text[i];
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& statement) {
+    std::istringstream in(statement);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    return w;
+}
+
 bool contains(const std::vector<std::string>& lines, const std::string& needle) {
     for (auto& l : lines)
         if (l.find(needle) != std::string::npos) return true;

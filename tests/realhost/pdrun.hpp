@@ -93,6 +93,11 @@ struct PresetRun {
 PresetRun runPresets(const std::string& className, const std::vector<std::vector<testhost::Message>>& presets,
                      int samples, const std::string& name);
 
+// The statements of a patch file, without their final ';' (a statement may
+// span lines; an escaped "\;" does not end one), and the words of one.
+std::vector<std::string> statements(const std::string& text);
+std::vector<std::string> words(const std::string& statement);
+
 // Whether any console line contains `needle`.
 bool contains(const std::vector<std::string>& lines, const std::string& needle);
 
