@@ -43,7 +43,7 @@ patch="$scratch/boxes.pd"
 out=$(cd "$scratch" && timeout 120 pd -nogui -batch -noaudio -noprefs -stderr -verbose "$@" \
         -open boxes.pd -open popup.pd 2>&1)
 grep -q '^Quavelet: version: 0.09$' <<<"$out" || { echo "the library did not load ($*)"; exit 1; }
-grep -q "couldn't create" <<<"$out" && { echo "a class box did not create"; exit 1; }
+"$(dirname "$0")/uncreated.sh" <<<"$out" && { echo "a class box did not create"; exit 1; }
 # the help patches the lookups opened, in the order of the popups
 # (Pd 0.53 puts "verbose(N): " before the line, 0.55 does not)
 mapfile -t opened < <(sed -n 's/^\(verbose([0-9]*): \)\{0,1\}tried \(.*\) and succeeded$/\2/p' <<<"$out" \

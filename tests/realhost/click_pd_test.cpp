@@ -252,7 +252,7 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     p.connect(sf, 0, quit, 0);
     const realhost::Result res = realhost::run(p, "click-driver-" + tag, kRate, false);
     ASSERT_EQ(res.exitCode, 0) << file;
-    EXPECT_EQ(realhost::notCreated(res.console), std::vector<std::string>{}) << file;
+    EXPECT_EQ(realhost::notCreatedBesideMultichannel(res.console), std::vector<std::string>{}) << file;
     // errors a help patch shows on purpose, with a box that provokes them
     static const std::map<std::string, std::string> shown = {{"help-gen25.pd", "error: don't know about mode 3"}};
     for (auto& line : res.console) {

@@ -154,11 +154,7 @@ TEST(HelpPatches, EveryObjectCreates) {
         if (entry.path().extension() != ".pd") continue;
         auto r = realhost::openAndQuit(entry.path().string());
         EXPECT_EQ(r.exitCode, 0) << entry.path();
-        // [snake~] (multichannel signals) exists from 0.54 on: on 0.53 the
-        // boxes of a help patch's [pd multichannel] do not create
-        auto missing = realhost::notCreated(r.console);
-        std::erase_if(missing, [](const std::string& box) { return box.rfind("snake~ ", 0) == 0; });
-        EXPECT_EQ(missing, std::vector<std::string>{}) << entry.path();
+        EXPECT_EQ(realhost::notCreatedBesideMultichannel(r.console), std::vector<std::string>{}) << entry.path();
         EXPECT_FALSE(realhost::contains(r.console, "error: ")) << entry.path();
         EXPECT_FALSE(realhost::contains(r.console, "connection failed")) << entry.path();
         EXPECT_TRUE(realhost::contains(r.console, "Quavelet: version: 0.09")) << entry.path() << " loads the library";

@@ -289,6 +289,12 @@ std::vector<std::string> plain(const std::vector<std::string>& console) {
     return out;
 }
 
+std::vector<std::string> notCreatedBesideMultichannel(const std::vector<std::string>& console) {
+    auto missing = notCreated(console);
+    std::erase_if(missing, [](const std::string& box) { return box.rfind("snake~ ", 0) == 0; });
+    return missing;
+}
+
 std::vector<std::string> notCreated(const std::vector<std::string>& console) {
     std::vector<std::string> out;
     auto lines = plain(console);

@@ -106,6 +106,11 @@ bool contains(const std::vector<std::string>& lines, const std::string& needle);
 // 0.54 on: the text plain, then "error: ... couldn't create").
 std::vector<std::string> notCreated(const std::vector<std::string>& console);
 
+// The same, leaving out the [snake~] boxes of a help patch's
+// [pd multichannel]: multichannel signals exist from 0.54 on, and on 0.53
+// those boxes do not create.
+std::vector<std::string> notCreatedBesideMultichannel(const std::vector<std::string>& console);
+
 // The console without the host's level prefixes ("error: ", "verbose(1): ").
 std::vector<std::string> plain(const std::vector<std::string>& console);
 
