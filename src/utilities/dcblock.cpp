@@ -11,10 +11,10 @@ t_class* dcblock_class;
 struct t_dcblock {
     t_object x_obj;
     t_float x_in;      // constant of the main inlet while nothing is connected
-    t_float x_xm1;     // previous input
-    t_float x_ym1;     // previous output
-    t_float x_sr;      // sample rate
-    t_float x_period;  // 1 / sample rate
+    float x_xm1;     // previous input
+    float x_ym1;     // previous output
+    float x_sr;      // sample rate
+    float x_period;  // 1 / sample rate
 };
 
 void* dcblock_new() {
@@ -22,7 +22,7 @@ void* dcblock_new() {
     x->x_sr = x->x_period = 0;
     x->x_xm1 = x->x_ym1 = 0;
     quavelet::addSignalOutlet(&x->x_obj);
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_xm1 = x->x_ym1 = 0;
     return x;
@@ -33,11 +33,11 @@ t_int* dcblock_perform(t_int* w) {
     const t_sample* in = quavelet::arg<t_sample>(w, 2);
     t_sample* out = quavelet::arg<t_sample>(w, 3);
     const int n = quavelet::argCount(w, 4);
-    t_float xm1 = x->x_xm1, ym1 = x->x_ym1;
+    float xm1 = x->x_xm1, ym1 = x->x_ym1;
     for (int i = 0; i < n; i++) {
-        const t_float in_i = in[i];  // read before writing: in and out may share a vector
-        const t_float d = in_i - xm1;
-        ym1 = static_cast<t_float>(static_cast<double>(ym1) * 0.99 + static_cast<double>(d));
+        const float in_i = quavelet::single(in[i]);  // read before writing: in and out may share a vector
+        const float d = in_i - xm1;
+        ym1 = static_cast<float>(static_cast<double>(ym1) * 0.99 + static_cast<double>(d));
         xm1 = in_i;
         out[i] = ym1;
     }
@@ -48,7 +48,7 @@ t_int* dcblock_perform(t_int* w) {
 }
 
 void dcblock_dsp(t_dcblock* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(dcblock_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

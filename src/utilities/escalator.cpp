@@ -17,7 +17,7 @@ struct t_escal {
     std::int64_t x_mode;  // -1, 0 or 1
 };
 
-std::int64_t escal_modeFrom(t_float f) { return quavelet::truncateClamped<std::int64_t>(f, -1, 1); }
+std::int64_t escal_modeFrom(t_floatarg f) { return quavelet::truncateClamped<std::int64_t>(f, -1, 1); }
 
 void* escal_new(t_floatarg f) {
     auto* x = reinterpret_cast<t_escal*>(pd_new(escal_class));
@@ -45,16 +45,16 @@ void escal_float(t_escal* x, t_floatarg f) { x->x_mode = escal_modeFrom(f); }
 // Where 1 is added, t is below 2^23 (or at a limit, which 1 does not move),
 // so the sum is exact in single as in double precision.
 template <std::int64_t mode>
-inline t_float escal_step(t_float v) {
-    constexpr t_float wholeFrom = 8388608.0f, limit = 9223372036854775808.0f;  // 2^23, 2^63
+inline float escal_step(float v) {
+    constexpr float wholeFrom = 8388608.0f, limit = 9223372036854775808.0f;  // 2^23, 2^63
     const bool small = std::fabs(v) < wholeFrom;                               // false for NaN
-    const t_float below = quavelet::selectBits(small, v, 0.0f);                        // within the 32-bit range
-    const auto truncated = static_cast<t_float>(static_cast<std::int32_t>(below));
-    const t_float whole = quavelet::selectBits(small, truncated, v);
-    const t_float phi = v - whole;
+    const float below = quavelet::selectBits(small, v, 0.0f);                        // within the 32-bit range
+    const auto truncated = static_cast<float>(static_cast<std::int32_t>(below));
+    const float whole = quavelet::selectBits(small, truncated, v);
+    const float phi = v - whole;
     // limited to +-2^63 (a NaN stays NaN here), and no zero keeps a sign
-    const t_float limited = quavelet::selectBits(whole < -limit, -limit, quavelet::selectBits(whole > limit, limit, whole)) + 0.0f;
-    const t_float t = quavelet::selectBits(limited == limited, limited, 0.0f);  // NaN truncates to 0
+    const float limited = quavelet::selectBits(whole < -limit, -limit, quavelet::selectBits(whole > limit, limit, whole)) + 0.0f;
+    const float t = quavelet::selectBits(limited == limited, limited, 0.0f);  // NaN truncates to 0
     bool up = false;
     if constexpr (mode == 0) up = phi >= 0.5f;
     if constexpr (mode == 1) up = phi != 0.0f;
@@ -70,11 +70,11 @@ template <std::int64_t mode>
 void escal_block(const t_sample* in, t_sample* out, int n) {
     int i = 0;
     for (; i + kGroup <= n; i += kGroup) {
-        t_sample v[kGroup];
-        for (int k = 0; k < kGroup; k++) v[k] = in[i + k];
+        float v[kGroup];
+        for (int k = 0; k < kGroup; k++) v[k] = quavelet::single(in[i + k]);
         for (int k = 0; k < kGroup; k++) out[i + k] = escal_step<mode>(v[k]);
     }
-    for (; i < n; i++) out[i] = escal_step<mode>(in[i]);
+    for (; i < n; i++) out[i] = escal_step<mode>(quavelet::single(in[i]));
 }
 
 // Arguments: object, input, output, block size.

@@ -8,21 +8,21 @@ namespace {
 
 t_class* jitter_class;
 
-constexpr t_float kMaxRange = 65535.0f;
+constexpr float kMaxRange = 65535.0f;
 
 struct t_jitter {
     t_object x_obj;
     t_float x_in;           // constant of the main inlet while nothing is connected
-    t_float x_range;        // jitter amplitude, 0 .. 65535
+    float x_range;        // jitter amplitude, 0 .. 65535
     std::int64_t x_manual;  // 0: fresh jitter every sample; 1: the held offset
-    t_float x_held;         // the offset of manual mode
+    float x_held;         // the offset of manual mode
 };
 
-void jitter_range(t_jitter* x, t_floatarg f) { x->x_range = quavelet::clampFloat(f, 0.0f, kMaxRange); }
+void jitter_range(t_jitter* x, t_floatarg f) { x->x_range = quavelet::clampFloat(quavelet::single(f), 0.0f, kMaxRange); }
 void jitter_manual(t_jitter* x, t_floatarg f) { x->x_manual = quavelet::truncateClamped<std::int64_t>(f, 0, 1); }
 
 // From -range up to +range.
-inline t_float jitter_offset(t_float range) { return ((quavelet::unitValue(Random_full()) * range) * 2.0f) - range; }
+inline float jitter_offset(float range) { return ((quavelet::unitValue(Random_full()) * range) * 2.0f) - range; }
 
 void jitter_bang(t_jitter* x) { x->x_held = jitter_offset(x->x_range); }
 
@@ -40,13 +40,13 @@ t_int* jitter_perform(t_int* w) {
     const t_sample* in = quavelet::arg<t_sample>(w, 2);
     t_sample* out = quavelet::arg<t_sample>(w, 3);
     const int n = quavelet::argCount(w, 4);
-    const t_float range = x->x_range;
+    const float range = x->x_range;
     if (x->x_manual) {
-        const t_float held = x->x_held;
-        for (int i = 0; i < n; i++) out[i] = in[i] + held;
+        const float held = x->x_held;
+        for (int i = 0; i < n; i++) out[i] = quavelet::single(in[i]) + held;
     } else {
         // one draw per sample, in sample order
-        for (int i = 0; i < n; i++) out[i] = ((quavelet::unitValue(Random_full()) * range) * 2.0f + in[i]) - range;
+        for (int i = 0; i < n; i++) out[i] = ((quavelet::unitValue(Random_full()) * range) * 2.0f + quavelet::single(in[i])) - range;
     }
     return w + 5;
 }
