@@ -53,10 +53,24 @@ PY
   grep -q "^#X text [0-9]* [0-9]* VERSION $version;" "$externals/quavelet/quavelet-meta.pd" || fail "the meta patch does not carry version $version"
 }
 
-name32="quavelet[v$version](Linux-amd64-32)(Linux-arm64-32)(Linux-armv7-32).dek"
-name64="quavelet[v$version](Linux-amd64-64).dek"
-check_dek "$name32" ".l_amd64:Advanced Micro Devices X86-64" ".l_arm64:AArch64" ".l_arm:ARM"
-check_dek "$name64" ".linux-amd64-64.so:Advanced Micro Devices X86-64"
+# the archives made, and what each platform in a name puts into the folder
+declare -A binary=([Linux-amd64-32]=".l_amd64:Advanced Micro Devices X86-64" [Linux-arm64-32]=".l_arm64:AArch64"
+                   [Linux-armv7-32]=".l_arm:ARM" [Linux-amd64-64]=".linux-amd64-64.so:Advanced Micro Devices X86-64")
+name32="" name64=""
+shopt -s nullglob
+for dek in "$pkg/quavelet[v$version]"*.dek; do
+  name=$(basename "$dek")
+  mapfile -t named < <(grep -oP '\(\K[^)]+(?=\))' <<<"$name")
+  binaries=()
+  for platform in "${named[@]}"; do
+    [ -n "${binary[$platform]:-}" ] || { echo "$name: names an unknown platform $platform"; status=1; continue; }
+    binaries+=("${binary[$platform]}")
+  done
+  check_dek "$name" "${binaries[@]}"
+  case $name in *"(Linux-amd64-32)"*) name32=$name ;; *"-64)"*) name64=$name ;; esac
+  grep -q -- "-32)" <<<"$name" && grep -q -- "-64)" <<<"$name" && { echo "$name: mixes float sizes"; status=1; }
+done
+[ -n "$name32" ] || { echo "no quavelet[v$version](Linux-amd64-32)...dek in $pkg"; exit 1; }
 ext32="$scratch/${name32//[^a-zA-Z0-9]/_}" ext64="$scratch/${name64//[^a-zA-Z0-9]/_}"
 fail() { echo "$*"; status=1; }
 
@@ -69,21 +83,25 @@ for patch in "$ext32"/quavelet/*.pd; do
   grep -q "couldn't create" <<<"$out" && fail "$(basename "$patch"): an object did not create"
   grep -q "error: " <<<"$out" && fail "$(basename "$patch"): errors on opening"
 done
-grep -q "quavelet: can't load library" <<<"$(loads pd "$ext64")" || fail "$name64: this machine's Pd (32-bit floats) finds a library in it"
+if [ -n "$name64" ]; then
+  grep -q "quavelet: can't load library" <<<"$(loads pd "$ext64")" || fail "$name64: this machine's Pd (32-bit floats) finds a library in it"
+fi
 
 # the foreign hosts, where their roots are
 foreign=0
-for host in "bookworm-arm64 qemu-aarch64-static $ext32" "bookworm-armhf qemu-arm-static $ext32" "trixie-arm64 qemu-aarch64-static $ext32"; do
-  read -r root emulator folder <<<"$host"
-  [ -x "$roots/$root/usr/lib/puredata/bin/pd" ] || continue
+for host in "bookworm-arm64 qemu-aarch64-static Linux-arm64-32" "bookworm-armhf qemu-arm-static Linux-armv7-32" \
+            "trixie-arm64 qemu-aarch64-static Linux-arm64-32"; do
+  read -r root emulator platform <<<"$host"
+  folder=$ext32
+  [ -x "$roots/$root/usr/lib/puredata/bin/pd" ] && [[ $name32 == *"($platform)"* ]] || continue
   foreign=$((foreign + 1))
   grep -q '^Quavelet: version: 0.09$' <<<"$(loads "$emulator -L $roots/$root $roots/$root/usr/lib/puredata/bin/pd" "$folder")" \
     || fail "$name32: the library does not load in $root's Pd"
 done
-if [ -x "$roots/trixie-amd64/usr/lib/puredata/bin/pd64" ]; then
+if [ -x "$roots/trixie-amd64/usr/lib/puredata/bin/pd64" ] && [ -n "$name64" ]; then
   foreign=$((foreign + 1))
   grep -q '^Quavelet: version: 0.09$' <<<"$(loads "$pd64" "$ext64")" || fail "$name64: the library does not load in pd64"
   grep -q "quavelet: can't load library" <<<"$(loads "$pd64" "$ext32")" || fail "$name32: pd64 finds a library in it"
 fi
-[ $status -eq 0 ] && echo "both archives unzipped: they load (here and in $foreign foreign hosts) and every help patch opens"
+[ $status -eq 0 ] && echo "every archive unzipped: they load (here and in $foreign foreign hosts) and every help patch opens"
 exit $status
