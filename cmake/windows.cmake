@@ -27,21 +27,5 @@ add_custom_target(quavelet_pd_implib DEPENDS ${QUAVELET_PD_IMPLIB})
 add_dependencies(quavelet quavelet_pd_implib)
 target_link_libraries(quavelet PRIVATE ${QUAVELET_PD_IMPLIB})
 
-# The test rig's GoogleTest: an installed one for this compiler if there is
-# one, else built here from Debian's googletest sources (/usr/src/googletest).
-set(QUAVELET_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, for the Windows test rig")
-if(QUAVELET_TESTS AND NOT TARGET GTest::gtest)
-  find_package(GTest QUIET)
-  if(NOT GTest_FOUND AND EXISTS ${QUAVELET_GOOGLETEST_SOURCE}/CMakeLists.txt)
-    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${QUAVELET_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    if(NOT TARGET GTest::gtest)  # GoogleTest 1.12 names them itself
-      add_library(GTest::gtest ALIAS gtest)
-      add_library(GTest::gtest_main ALIAS gtest_main)
-    endif()
-  endif()
-endif()
-
 # The benchmark measures the Linux build; the Windows rig has none.
 set(QUAVELET_BENCH OFF)

@@ -10,6 +10,7 @@
 
 #include "frame/host.hpp"
 #include "frame/text.hpp"
+#include "frame/math.hpp"
 #include "units/recovery.hpp"
 
 namespace {
@@ -25,22 +26,22 @@ t_class* gq_lower_class;
 
 struct t_gq {
     t_object x_obj;
-    t_float x_freq[kMaxBanks];       // centre frequency, Hz
-    t_float x_bandwidth[kMaxBanks];  // fraction of the centre frequency
-    t_float x_boost[kMaxBanks];      // linear gain at the centre frequency
-    t_float x_w1L[kMaxBanks], x_w2L[kMaxBanks];  // left states
-    t_float x_w1R[kMaxBanks], x_w2R[kMaxBanks];  // right states
-    t_float x_b1[kMaxBanks], x_b2[kMaxBanks], x_fb1[kMaxBanks], x_fb2[kMaxBanks], x_b0[kMaxBanks];
+    float x_freq[kMaxBanks];       // centre frequency, Hz
+    float x_bandwidth[kMaxBanks];  // fraction of the centre frequency
+    float x_boost[kMaxBanks];      // linear gain at the centre frequency
+    float x_w1L[kMaxBanks], x_w2L[kMaxBanks];  // left states
+    float x_w1R[kMaxBanks], x_w2R[kMaxBanks];  // right states
+    float x_b1[kMaxBanks], x_b2[kMaxBanks], x_fb1[kMaxBanks], x_fb2[kMaxBanks], x_b0[kMaxBanks];
     std::int64_t x_current;  // the bank the float, bw and bt edit
     std::int64_t x_banks;    // banks 0 .. x_banks - 1 are processed
     std::int64_t x_second;   // second creation argument, only reported
     t_outlet* x_response;    // rf
     t_outlet* x_settings;    // setbank
-    t_float x_sr;
-    t_float x_period;
-    t_float x_freqCopy[kMaxBanks];  // remembered copies, current bank only
-    t_float x_bandwidthCopy[kMaxBanks];
-    t_float x_boostCopy[kMaxBanks];
+    float x_sr;
+    float x_period;
+    float x_freqCopy[kMaxBanks];  // remembered copies, current bank only
+    float x_bandwidthCopy[kMaxBanks];
+    float x_boostCopy[kMaxBanks];
 };
 
 // The widest band a bank is designed with, as a share of the rate.
@@ -48,33 +49,33 @@ constexpr double kWidestBand = 0.49;
 
 // Designs the current bank from centre frequency f, boost g and bandwidth
 // fraction b, with the rounding points of the design written out.
-void setFreqBoostBandwidth(t_gq* x, t_float f, t_float g, t_float b) {
+void setFreqBoostBandwidth(t_gq* x, float f, float g, float b) {
     const std::int64_t k = x->x_current;
     x->x_freq[k] = f;
     x->x_boost[k] = g;
     x->x_bandwidth[k] = b;
     if (std::isnan(g)) return;  // neither a cut nor a boost: nothing to design
-    const t_float bandwidthHz = b * f;
-    const t_float h = g - 1.0f;
+    const float bandwidthHz = b * f;
+    const float h = g - 1.0f;
     // A band at or past half the rate has no tangent: past a right angle it
     // turns negative and the bank's poles leave the unit circle, even at a
     // boost of 1. It is designed as the widest band; narrower ones keep
     // their design exactly.
     const double sr = x->x_sr;
     const double hz = 2.0 * static_cast<double>(bandwidthHz) >= sr ? kWidestBand * sr : bandwidthHz;
-    const double t = std::tan(hz * 6.283185307 / (2.0 * sr));
-    const t_float cs = static_cast<t_float>(std::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr)));
-    const t_float d = -cs;
+    const double t = quavelet::math::tan(hz * 6.283185307 / (2.0 * sr));
+    const float cs = static_cast<float>(quavelet::math::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr)));
+    const float d = -cs;
     const double gd = g;
     // a cut of boost 0 over no band at all is 0/0: its limit along boost 0 is
     // 1, the silent bank that every other band of boost 0 designs
-    const t_float a = g > 1.0f                  ? static_cast<t_float>((t - 1.0) / (t + 1.0))
-                      : g == 0.0f && t == 0.0 ? 1.0f
-                                              : static_cast<t_float>((t - gd) / (gd + t));
-    x->x_b0[k] = static_cast<t_float>(static_cast<double>(h) * (1.0 + static_cast<double>(a)) * 0.5 + 1.0);
+    const float a = g > 1.0f                  ? static_cast<float>((t - 1.0) / (t + 1.0))
+                    : g == 0.0f && t == 0.0 ? 1.0f
+                                            : static_cast<float>((t - gd) / (gd + t));
+    x->x_b0[k] = static_cast<float>(static_cast<double>(h) * (1.0 + static_cast<double>(a)) * 0.5 + 1.0);
     x->x_b1[k] = (1.0f - a) * d;
-    x->x_b2[k] = static_cast<t_float>(-static_cast<double>(a) - static_cast<double>((a + 1.0f) * h) * 0.5);
-    x->x_fb1[k] = static_cast<t_float>((1.0 - static_cast<double>(a)) * static_cast<double>(cs));
+    x->x_b2[k] = static_cast<float>(-static_cast<double>(a) - static_cast<double>((a + 1.0f) * h) * 0.5);
+    x->x_fb1[k] = static_cast<float>((1.0 - static_cast<double>(a)) * static_cast<double>(cs));
     x->x_fb2[k] = a;
 }
 
@@ -108,7 +109,7 @@ void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
     quavelet::addFloatInlet(&x->x_obj, "bw");
     quavelet::addFloatInlet(&x->x_obj, "bt");
     quavelet::addFloatInlet(&x->x_obj, "rf");
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_banks = quavelet::truncateTo<std::int64_t>(banks);
     x->x_second = quavelet::truncateTo<std::int64_t>(second);
@@ -131,9 +132,9 @@ void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
 void* gq_new(t_floatarg banks, t_floatarg second) { return gq_create(gq_class, banks, second); }
 void* gq_lower_new(t_floatarg banks, t_floatarg second) { return gq_create(gq_lower_class, banks, second); }
 
-void gq_float(t_gq* x, t_floatarg f) { x->x_freq[x->x_current] = f; }
-void gq_bw(t_gq* x, t_floatarg b) { x->x_bandwidth[x->x_current] = b; }
-void gq_bt(t_gq* x, t_floatarg g) { x->x_boost[x->x_current] = g; }
+void gq_float(t_gq* x, t_floatarg f) { x->x_freq[x->x_current] = quavelet::single(f); }
+void gq_bw(t_gq* x, t_floatarg b) { x->x_bandwidth[x->x_current] = quavelet::single(b); }
+void gq_bt(t_gq* x, t_floatarg g) { x->x_boost[x->x_current] = quavelet::single(g); }
 
 void gq_setbank(t_gq* x, t_floatarg v) {
     const std::int64_t k = quavelet::truncateClamped<std::int64_t>(v, 0, x->x_banks - 1);
@@ -150,36 +151,36 @@ void gq_setbank(t_gq* x, t_floatarg v) {
 
 void gq_updatebank(t_gq* x, t_floatarg bank, t_floatarg f, t_floatarg b, t_floatarg g) {
     // truncated toward zero it lies in 0..19; NaN lies nowhere
-    if (!(bank > -1.0f && bank < static_cast<t_float>(kMaxBanks))) {
+    if (!(bank > -1.0f && bank < static_cast<float>(kMaxBanks))) {
         post("gQ: not a valid bank number");
         return;
     }
     const std::int64_t current = x->x_current;
     x->x_current = quavelet::truncateTo<std::int64_t>(bank);
-    setFreqBoostBandwidth(x, f, g, b);
+    setFreqBoostBandwidth(x, quavelet::single(f), quavelet::single(g), quavelet::single(b));
     x->x_current = current;
 }
 
 // The product of every processed bank's magnitude response at f Hz, from
 // the stored coefficients.
 void gq_rf(t_gq* x, t_floatarg f) {
-    const t_float w = static_cast<t_float>(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr));
-    const double cw = std::cos(static_cast<double>(w)), sw = std::sin(static_cast<double>(w));
-    const double c2w = std::cos(2.0 * static_cast<double>(w)), s2w = std::sin(2.0 * static_cast<double>(w));
-    t_float product = 1.0f;
+    const float w = static_cast<float>(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr));
+    const double cw = quavelet::math::cos(static_cast<double>(w)), sw = quavelet::math::sin(static_cast<double>(w));
+    const double c2w = quavelet::math::cos(2.0 * static_cast<double>(w)), s2w = quavelet::math::sin(2.0 * static_cast<double>(w));
+    float product = 1.0f;
     for (std::int64_t i = 0; i < x->x_banks; i++) {
-        t_float factor = 1.0f;
+        float factor = 1.0f;
         if (x->x_boost[i] != 1.0f) {
             const double b0 = x->x_b0[i], b1 = x->x_b1[i], b2 = x->x_b2[i], fb1 = x->x_fb1[i], fb2 = x->x_fb2[i];
-            const t_float nr = static_cast<t_float>(b0 * c2w + b1 * cw + b2);
-            const t_float ni = static_cast<t_float>(b0 * s2w + b1 * sw);
-            const t_float dr = static_cast<t_float>(c2w - fb1 * cw - fb2);
-            const t_float di = static_cast<t_float>(s2w - fb1 * sw);
+            const float nr = static_cast<float>(b0 * c2w + b1 * cw + b2);
+            const float ni = static_cast<float>(b0 * s2w + b1 * sw);
+            const float dr = static_cast<float>(c2w - fb1 * cw - fb2);
+            const float di = static_cast<float>(s2w - fb1 * sw);
             const double num = static_cast<double>(nr) * nr + static_cast<double>(ni) * ni;
             const double den = static_cast<double>(dr) * dr + static_cast<double>(di) * di;
             // a bank whose numerator vanishes passes nothing there, even where
             // its denominator vanishes too (a boost of 0 at 0 Hz)
-            factor = num == 0.0 ? 0.0f : static_cast<t_float>(std::fabs(std::sqrt(num / den)));
+            factor = num == 0.0 ? 0.0f : static_cast<float>(std::fabs(std::sqrt(num / den)));
         }
         product = product * factor;
     }
@@ -197,7 +198,7 @@ void gq_clearsettings(t_gq* x) {
 }
 
 // A bank's two states go back to rest together once either is not finite.
-inline void settleSection(t_float& w1, t_float& w2) {
+inline void settleSection(float& w1, float& w2) {
     if (!quavelet::allFinite(w1, w2)) w1 = w2 = 0.0f;
 }
 
@@ -209,12 +210,12 @@ t_int* gq_performStereo(t_int* w) {
     t_sample* outR = quavelet::arg<t_sample>(w, 5);
     const int n = quavelet::argCount(w, 6);
     const std::int64_t k = x->x_current;
-    const t_float f = x->x_freq[k], bw = x->x_bandwidth[k], g = x->x_boost[k];
+    const float f = x->x_freq[k], bw = x->x_bandwidth[k], g = x->x_boost[k];
     const int banks = static_cast<int>(x->x_banks);
 
     // this block sounds with the coefficients as they stand now
-    t_float b0[kMaxBanks], b1[kMaxBanks], b2[kMaxBanks], fb1[kMaxBanks], fb2[kMaxBanks];
-    t_float w1L[kMaxBanks], w2L[kMaxBanks], w1R[kMaxBanks], w2R[kMaxBanks];
+    float b0[kMaxBanks], b1[kMaxBanks], b2[kMaxBanks], fb1[kMaxBanks], fb2[kMaxBanks];
+    float w1L[kMaxBanks], w2L[kMaxBanks], w1R[kMaxBanks], w2R[kMaxBanks];
     for (int i = 0; i < banks; i++) {
         b0[i] = x->x_b0[i];
         b1[i] = x->x_b1[i];
@@ -247,17 +248,17 @@ t_int* gq_performStereo(t_int* w) {
     // inputs of a stretch are read before any output of it is written.
     for (int start = 0; start < n; start += kStretch) {
         const int m = n - start < kStretch ? n - start : kStretch;
-        t_sample left[kStretch], right[kStretch];
+        float left[kStretch], right[kStretch];
         for (int j = 0; j < m; j++) {
-            left[j] = inL[start + j];
-            right[j] = inR[start + j];
+            left[j] = quavelet::single(inL[start + j]);
+            right[j] = quavelet::single(inR[start + j]);
         }
         for (int i = 0; i < banks; i++) {
-            const t_float c0 = b0[i], c1 = b1[i], c2 = b2[i], f1 = fb1[i], f2 = fb2[i];
-            t_float l1 = w1L[i], l2 = w2L[i], r1 = w1R[i], r2 = w2R[i];
+            const float c0 = b0[i], c1 = b1[i], c2 = b2[i], f1 = fb1[i], f2 = fb2[i];
+            float l1 = w1L[i], l2 = w2L[i], r1 = w1R[i], r2 = w2R[i];
             for (int j = 0; j < m; j++) {
-                const t_float vl = (f1 * l1 + left[j]) + f2 * l2;
-                const t_float vr = (f1 * r1 + right[j]) + f2 * r2;
+                const float vl = (f1 * l1 + left[j]) + f2 * l2;
+                const float vr = (f1 * r1 + right[j]) + f2 * r2;
                 left[j] = (c2 * l2) + ((c1 * l1) + (c0 * vl));
                 right[j] = (c2 * r2) + ((c1 * r1) + (c0 * vr));
                 l2 = l1;
@@ -288,7 +289,7 @@ t_int* gq_performStereo(t_int* w) {
 }
 
 void gq_dsp(t_gq* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(gq_performStereo, 6, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, sp[3]->s_vec,
             static_cast<t_int>(sp[0]->s_n));

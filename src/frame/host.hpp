@@ -36,6 +36,20 @@ constexpr I truncateTo(double v) noexcept {
     return static_cast<I>(v);
 }
 
+// The library computes in single precision in every host. Every value the
+// host gives (a message's float, a signal's sample, the sample rate, an
+// array's word) enters through here: unchanged in a 32-bit-float host; in a
+// 64-bit-float host (pd64) rounded to the nearest float (beyond float's range,
+// the infinity of its sign, as a 32-bit host reads such a number), so that
+// every value a float represents gives the samples it gives there.
+constexpr float single(float v) noexcept { return v; }
+constexpr float single(double v) noexcept {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (v > largest) return std::numeric_limits<float>::infinity();
+    if (v < -largest) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);  // NaN stays NaN
+}
+
 // Truncates toward zero, then limits to lo..hi. NaN gives lo.
 template <std::integral I>
 constexpr I truncateClamped(double v, I lo, I hi) noexcept {

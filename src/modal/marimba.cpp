@@ -24,7 +24,7 @@ constexpr Instrument kMarimba{
     .gains = {0.04f, 0.01f, 0.01f, 0.008f},
     .masterGain = 1.0f,
     .directGain = 0.1f,
-    .rateFromHardness = [](double h) { return 0.25 * std::exp2(2.0 * h); },
+    .rateFromHardness = [](double h) { return 0.25 * quavelet::math::exp2(2.0 * h); },
     .masterFromHardness = [](double h) { return 0.1 + 1.8 * h; },
     .positionGains = {{0.12, 1.0, 0.0}, {-0.03, 3.9, 0.05}, {0.11, 11.0, -0.05}},
     .multiStrike = true,

@@ -15,19 +15,19 @@ void modal_free(t_modal* x) {
 }
 
 // The stored controls only store; the perform routine applies them.
-void modal_float(t_modal* x, t_float f) { x->x_hardness = f; }
-void modal_spos(t_modal* x, t_float f) { x->x_position = f; }
-void modal_sa(t_modal* x, t_float f) { x->x_amplitude = f; }
-void modal_vf(t_modal* x, t_float f) { x->x_vibratoFreq = f; }
-void modal_va(t_modal* x, t_float f) { x->x_vibratoGain = f; }
-void modal_freq(t_modal* x, t_float f) { x->x_freq = f; }
+void modal_float(t_modal* x, t_floatarg f) { x->x_hardness = quavelet::single(f); }
+void modal_spos(t_modal* x, t_floatarg f) { x->x_position = quavelet::single(f); }
+void modal_sa(t_modal* x, t_floatarg f) { x->x_amplitude = quavelet::single(f); }
+void modal_vf(t_modal* x, t_floatarg f) { x->x_vibratoFreq = quavelet::single(f); }
+void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::single(f); }
+void modal_freq(t_modal* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 // At once, with the stored values, leaving the applied ones alone.
 void modal_noteon(t_modal* x) { Modal4_noteOn(&x->x_voice, x->x_freq, x->x_amplitude); }
 void modal_noteoff(t_modal* x) { Modal4_noteOff(&x->x_voice, x->x_amplitude); }
 
 float positionGain(const PositionGain& g, float angle) {
-    const float s = static_cast<float>(std::sin(g.multiplier * static_cast<double>(angle) + g.offset));
+    const float s = static_cast<float>(quavelet::math::sin(g.multiplier * static_cast<double>(angle) + g.offset));
     return static_cast<float>(g.coefficient * static_cast<double>(s));
 }
 
@@ -84,7 +84,7 @@ t_int* modal_perform(t_int* w) {
 // vibrato follows the rate of the signal.
 void modal_dsp(t_modal* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     dsp_add(modal_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
@@ -95,7 +95,7 @@ void* modal_new(t_class* c, const Instrument& instrument) {
     quavelet::addSignalOutlet(&x->x_obj);
     for (const char* sel : {"spos", "sa", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
     x->x_instrument = &instrument;
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     Modal4* voice = &x->x_voice;
     Modal4_init(voice, x->x_sr);
     // Without its strike (the table could not be copied) the voice stays silent.
@@ -117,7 +117,7 @@ t_class* modal_setup(const Instrument& instrument, t_newmethod constructor) {
     class_addfloat(c, reinterpret_cast<t_method>(modal_float));
     const struct {
         const char* sel;
-        void (*fn)(t_modal*, t_float);
+        void (*fn)(t_modal*, t_floatarg);
     } controls[] = {{"spos", modal_spos}, {"sa", modal_sa}, {"vf", modal_vf},
                     {"va", modal_va},     {"freq", modal_freq}};
     for (auto& m : controls) class_addmethod(c, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);

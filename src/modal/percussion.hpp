@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/host.hpp"
+#include "frame/math.hpp"
 #include "units/units.hpp"
 
 namespace quavelet::modal {
@@ -38,19 +39,19 @@ struct Instrument {
 
 struct t_modal {
     t_object x_obj;
-    t_float x_hardness;
-    t_float x_position;   // along the bar, 0 to 1
-    t_float x_amplitude;  // every change strikes
-    t_float x_vibratoFreq;
-    t_float x_vibratoGain;
-    t_float x_freq;
-    t_float x_appliedFreq;
-    t_float x_appliedHardness;
-    t_float x_appliedPosition;
-    t_float x_appliedAmplitude;
+    float x_hardness;
+    float x_position;   // along the bar, 0 to 1
+    float x_amplitude;  // every change strikes
+    float x_vibratoFreq;
+    float x_vibratoGain;
+    float x_freq;
+    float x_appliedFreq;
+    float x_appliedHardness;
+    float x_appliedPosition;
+    float x_appliedAmplitude;
     Modal4 x_voice;
     std::int32_t x_multiStrikes;  // extra strikes still to play
-    t_float x_sr;
+    float x_sr;
     const Instrument* x_instrument;
 };
 

@@ -18,21 +18,21 @@ t_class* blotar_class;
 
 struct t_blotar {
     t_object x_obj;
-    t_float x_amp;         // pluck amplitude
-    t_float x_pluckPos;    // 0..1
-    t_float x_bodySize;    // playback rate of the body responses
-    t_float x_freq;        // Hz
-    t_float x_pressure;    // breath pressure
-    t_float x_jetDelay;    // the jet's length, as a frequency in Hz
-    t_float x_noiseGain;
-    t_float x_vibFreq;     // Hz
-    t_float x_vibGain;
-    t_float x_jetRefl;     // share of the reflection taken from the breath
-    t_float x_endRefl;     // share of the reflection added to the jet
-    t_float x_filterRatio; // one-pole share of the loss filters
+    float x_amp;         // pluck amplitude
+    float x_pluckPos;    // 0..1
+    float x_bodySize;    // playback rate of the body responses
+    float x_freq;        // Hz
+    float x_pressure;    // breath pressure
+    float x_jetDelay;    // the jet's length, as a frequency in Hz
+    float x_noiseGain;
+    float x_vibFreq;     // Hz
+    float x_vibGain;
+    float x_jetRefl;     // share of the reflection taken from the breath
+    float x_endRefl;     // share of the reflection added to the jet
+    float x_filterRatio; // one-pole share of the loss filters
     std::int32_t x_mic;    // body response a pluck plays, 0..11
-    t_float x_appliedFreq;
-    t_float x_appliedJetDelay;
+    float x_appliedFreq;
+    float x_appliedJetDelay;
     DLineL x_string;
     DLineL x_jet;
     DLineL x_comb;
@@ -41,11 +41,11 @@ struct t_blotar {
     OnePole x_loss;
     OneZero x_smooth;
     Vibrato x_vibrato;
-    t_float x_soundingFreq;  // two thirds of the frequency: the model overblows
-    t_float x_length;        // samples per period of the frequency
+    float x_soundingFreq;  // two thirds of the frequency: the model overblows
+    float x_length;        // samples per period of the frequency
     std::int16_t x_pluck;
-    t_float x_sr;
-    t_float x_period;
+    float x_sr;
+    float x_period;
 };
 
 // The jet line starts at 49 samples and the stored jet delay says the same
@@ -83,7 +83,7 @@ void* blotar_new() {
     x->x_filterRatio = 1.0f;
     x->x_mic = 0;
     x->x_jetDelay = kStartJetDelay;
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     DLineL_alloc(&x->x_string, 2048);
     DLineL_alloc(&x->x_jet, 4096);
@@ -114,22 +114,22 @@ void blotar_free(t_blotar* x) {
     for (auto& b : x->x_body) HeaderSnd_free(&b);
 }
 
-void blotar_float(t_blotar* x, t_float f) { x->x_amp = f; }
+void blotar_float(t_blotar* x, t_floatarg f) { x->x_amp = quavelet::single(f); }
 void blotar_bang(t_blotar* x) { x->x_pluck = 1; }
-void blotar_pluckPos(t_blotar* x, t_float f) { x->x_pluckPos = f; }
-void blotar_bodySize(t_blotar* x, t_float f) { x->x_bodySize = f; }
-void blotar_bp(t_blotar* x, t_float f) { x->x_pressure = f; }
-void blotar_jd(t_blotar* x, t_float f) { x->x_jetDelay = f; }
-void blotar_ng(t_blotar* x, t_float f) { x->x_noiseGain = f; }
-void blotar_vf(t_blotar* x, t_float f) { x->x_vibFreq = f; }
-void blotar_va(t_blotar* x, t_float f) { x->x_vibGain = f; }
-void blotar_freq(t_blotar* x, t_float f) { x->x_freq = f; }
-void blotar_jr(t_blotar* x, t_float f) { x->x_jetRefl = f; }
-void blotar_er(t_blotar* x, t_float f) { x->x_endRefl = f; }
-void blotar_filterRatio(t_blotar* x, t_float f) { x->x_filterRatio = f; }
+void blotar_pluckPos(t_blotar* x, t_floatarg f) { x->x_pluckPos = quavelet::single(f); }
+void blotar_bodySize(t_blotar* x, t_floatarg f) { x->x_bodySize = quavelet::single(f); }
+void blotar_bp(t_blotar* x, t_floatarg f) { x->x_pressure = quavelet::single(f); }
+void blotar_jd(t_blotar* x, t_floatarg f) { x->x_jetDelay = quavelet::single(f); }
+void blotar_ng(t_blotar* x, t_floatarg f) { x->x_noiseGain = quavelet::single(f); }
+void blotar_vf(t_blotar* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
+void blotar_va(t_blotar* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
+void blotar_freq(t_blotar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
+void blotar_jr(t_blotar* x, t_floatarg f) { x->x_jetRefl = quavelet::single(f); }
+void blotar_er(t_blotar* x, t_floatarg f) { x->x_endRefl = quavelet::single(f); }
+void blotar_filterRatio(t_blotar* x, t_floatarg f) { x->x_filterRatio = quavelet::single(f); }
 
-void blotar_setmic(t_blotar* x, t_float f) {
-    x->x_mic = quavelet::body::micIndex(f);
+void blotar_setmic(t_blotar* x, t_floatarg f) {
+    x->x_mic = quavelet::body::micIndex(quavelet::single(f));
     post("blotar: setting mic: %d", x->x_mic);
 }
 
@@ -204,7 +204,7 @@ t_int* blotar_perform(t_int* w) {
 void blotar_dsp(t_blotar* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the delays follow a new rate at the next change of freq or jd
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     blotar_setLossPole(x);
     dsp_add(blotar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -220,7 +220,7 @@ QUAVELET_EXPORT void blotar_tilde_setup() {
     class_addbang(blotar_class, reinterpret_cast<t_method>(blotar_bang));
     const struct {
         const char* sel;
-        void (*fn)(t_blotar*, t_float);
+        void (*fn)(t_blotar*, t_floatarg);
     } methods[] = {{"pluckPos", blotar_pluckPos}, {"bodySize", blotar_bodySize},
                    {"bp", blotar_bp},             {"jd", blotar_jd},
                    {"ng", blotar_ng},             {"vf", blotar_vf},

@@ -15,23 +15,23 @@ t_class* bowed_class;
 
 struct t_bowed {
     t_object x_obj;
-    t_float x_slope;     // bow-table slope, copied into the bow table every block
-    t_float x_bowPos;    // share of the string between bow and bridge
-    t_float x_bowVel;
-    t_float x_vibFreq;   // Hz
-    t_float x_vibGain;   // depth of the neck-length vibrato
-    t_float x_freq;      // Hz
-    t_float x_appliedFreq;
+    float x_slope;     // bow-table slope, copied into the bow table every block
+    float x_bowPos;    // share of the string between bow and bridge
+    float x_bowVel;
+    float x_vibFreq;   // Hz
+    float x_vibGain;   // depth of the neck-length vibrato
+    float x_freq;      // Hz
+    float x_appliedFreq;
     DLineL x_neck;
     DLineL x_bridge;
     OnePole x_reflection;
     BiQuad x_body;
     BowTabl x_bow;
     Vibrato x_vibrato;
-    t_float x_baseDelay;  // the whole string's delay in samples
-    t_float x_bowRatio;   // the bow position the delays were last set for
-    t_float x_sr;
-    t_float x_period;
+    float x_baseDelay;  // the whole string's delay in samples
+    float x_bowRatio;   // the bow position the delays were last set for
+    float x_sr;
+    float x_period;
 };
 
 constexpr std::int64_t kNeckLength = 882;
@@ -64,7 +64,7 @@ void* bowed_new() {
     x->x_vibFreq = 0.5f;
     x->x_vibGain = 0.05f;
     x->x_freq = 440.0f;
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     DLineL_alloc(&x->x_neck, kNeckLength);
     DLineL_alloc(&x->x_bridge, kBridgeLength);
@@ -96,12 +96,12 @@ void bowed_free(t_bowed* x) {
     DLineL_free(&x->x_neck);
 }
 
-void bowed_float(t_bowed* x, t_float f) { x->x_slope = f; }
-void bowed_bpos(t_bowed* x, t_float f) { x->x_bowPos = f; }
-void bowed_bv(t_bowed* x, t_float f) { x->x_bowVel = f; }
-void bowed_vf(t_bowed* x, t_float f) { x->x_vibFreq = f; }
-void bowed_va(t_bowed* x, t_float f) { x->x_vibGain = f; }
-void bowed_freq(t_bowed* x, t_float f) { x->x_freq = f; }
+void bowed_float(t_bowed* x, t_floatarg f) { x->x_slope = quavelet::single(f); }
+void bowed_bpos(t_bowed* x, t_floatarg f) { x->x_bowPos = quavelet::single(f); }
+void bowed_bv(t_bowed* x, t_floatarg f) { x->x_bowVel = quavelet::single(f); }
+void bowed_vf(t_bowed* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
+void bowed_va(t_bowed* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
+void bowed_freq(t_bowed* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* bowed_perform(t_int* w) {
     auto* x = quavelet::arg<t_bowed>(w, 1);
@@ -161,7 +161,7 @@ t_int* bowed_perform(t_int* w) {
 void bowed_dsp(t_bowed* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the base delay and the body filter keep the rate they were set for
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     bowed_setReflectionPole(x);
     dsp_add(bowed_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -176,7 +176,7 @@ QUAVELET_EXPORT void bowed_tilde_setup() {
     class_addfloat(bowed_class, reinterpret_cast<t_method>(bowed_float));
     const struct {
         const char* sel;
-        void (*fn)(t_bowed*, t_float);
+        void (*fn)(t_bowed*, t_floatarg);
     } methods[] = {{"bpos", bowed_bpos}, {"bv", bowed_bv}, {"vf", bowed_vf}, {"va", bowed_va}, {"freq", bowed_freq}};
     for (auto& m : methods)
         class_addmethod(bowed_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);

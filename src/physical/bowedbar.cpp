@@ -9,6 +9,7 @@
 
 #include "frame/host.hpp"
 #include "frame/multichannel.hpp"
+#include "frame/math.hpp"
 #include "units/units.hpp"
 
 namespace {
@@ -19,22 +20,22 @@ constexpr int kModes = 4;
 
 struct t_bowedbar {
     t_object x_obj;
-    t_float x_slope;         // bow-table slope, copied into the bow table every block
-    t_float x_bowPos;        // 0..1
-    t_float x_bowVel;
-    t_float x_loopGain;      // feedback gain of every mode loop
-    t_float x_integration;   // memory of the bar velocity under the bow
-    t_float x_freq;          // Hz; limited to 20..1568 and written back when applied
-    t_float x_appliedFreq;
+    float x_slope;         // bow-table slope, copied into the bow table every block
+    float x_bowPos;        // 0..1
+    float x_bowVel;
+    float x_loopGain;      // feedback gain of every mode loop
+    float x_integration;   // memory of the bar velocity under the bow
+    float x_freq;          // Hz; limited to 20..1568 and written back when applied
+    float x_appliedFreq;
     DLineN x_delay[kModes];
     BiQuad x_bandpass[kModes];
     BowTabl x_bow;
-    t_float x_ratio[kModes];  // mode frequencies relative to the fundamental
+    float x_ratio[kModes];  // mode frequencies relative to the fundamental
     std::int32_t x_period;    // whole samples per period of the fundamental
-    t_float x_gain[kModes];   // share of the bow force each mode receives
-    t_float x_barVel;         // the bar velocity under the bow
+    float x_gain[kModes];   // share of the bow force each mode receives
+    float x_barVel;         // the bar velocity under the bow
     std::int32_t x_active;    // how many leading modes run
-    t_float x_sr;
+    float x_sr;
 };
 
 constexpr std::int64_t kDelayLength = 2408;
@@ -89,10 +90,10 @@ void bowedbar_setup(t_bowedbar* x) {
 void bowedbar_setGains(t_bowedbar* x, float pos) {
     const float theta = static_cast<float>(static_cast<double>(pos) * 6.283185307 * 0.5);
     auto magnitude = [](double v) { return std::fabs(static_cast<float>(v)); };
-    x->x_gain[0] = magnitude(std::sin(static_cast<double>(theta * 0.5f)));
-    x->x_gain[1] = magnitude(0.9 * std::sin(static_cast<double>(theta)));
-    x->x_gain[2] = magnitude(0.81 * std::sin(static_cast<double>((3.0f * theta) * 0.5f)));
-    x->x_gain[3] = magnitude(0.729 * std::sin(static_cast<double>(theta + theta)));
+    x->x_gain[0] = magnitude(quavelet::math::sin(static_cast<double>(theta * 0.5f)));
+    x->x_gain[1] = magnitude(0.9 * quavelet::math::sin(static_cast<double>(theta)));
+    x->x_gain[2] = magnitude(0.81 * quavelet::math::sin(static_cast<double>((3.0f * theta) * 0.5f)));
+    x->x_gain[3] = magnitude(0.729 * quavelet::math::sin(static_cast<double>(theta + theta)));
 }
 
 void* bowedbar_new() {
@@ -114,7 +115,7 @@ void* bowedbar_new() {
         BiQuad_clear(&x->x_bandpass[i]);
         x->x_gain[i] = kStartGains[i];
     }
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     BowTabl_init(&x->x_bow);
     x->x_bow.slope = 3.0f;  // replaced at the first block
     x->x_loopGain = 0.999f;
@@ -129,12 +130,12 @@ void bowedbar_free(t_bowedbar* x) {
     for (auto& d : x->x_delay) DLineN_free(&d);
 }
 
-void bowedbar_float(t_bowedbar* x, t_float f) { x->x_slope = f; }
-void bowedbar_bpos(t_bowedbar* x, t_float f) { x->x_bowPos = f; }
-void bowedbar_bv(t_bowedbar* x, t_float f) { x->x_bowVel = f; }
-void bowedbar_GAIN(t_bowedbar* x, t_float f) { x->x_loopGain = f; }
-void bowedbar_integration_const_(t_bowedbar* x, t_float f) { x->x_integration = f; }
-void bowedbar_freq(t_bowedbar* x, t_float f) { x->x_freq = f; }
+void bowedbar_float(t_bowedbar* x, t_floatarg f) { x->x_slope = quavelet::single(f); }
+void bowedbar_bpos(t_bowedbar* x, t_floatarg f) { x->x_bowPos = quavelet::single(f); }
+void bowedbar_bv(t_bowedbar* x, t_floatarg f) { x->x_bowVel = quavelet::single(f); }
+void bowedbar_GAIN(t_bowedbar* x, t_floatarg f) { x->x_loopGain = quavelet::single(f); }
+void bowedbar_integration_const_(t_bowedbar* x, t_floatarg f) { x->x_integration = quavelet::single(f); }
+void bowedbar_freq(t_bowedbar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* bowedbar_perform(t_int* w) {
     auto* x = quavelet::arg<t_bowedbar>(w, 1);
@@ -205,7 +206,7 @@ t_int* bowedbar_perform(t_int* w) {
 void bowedbar_dsp(t_bowedbar* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the modes follow a new rate at the next mode setup
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     dsp_add(bowedbar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
@@ -218,7 +219,7 @@ QUAVELET_EXPORT void bowedbar_tilde_setup() {
     class_addfloat(bowedbar_class, reinterpret_cast<t_method>(bowedbar_float));
     const struct {
         const char* sel;
-        void (*fn)(t_bowedbar*, t_float);
+        void (*fn)(t_bowedbar*, t_floatarg);
     } methods[] = {{"bpos", bowedbar_bpos},
                    {"bv", bowedbar_bv},
                    {"GAIN", bowedbar_GAIN},

@@ -14,23 +14,23 @@ t_class* brass_class;
 
 struct t_brass {
     t_object x_obj;
-    t_float x_lipTension;   // multiplies the lips' frequency
-    t_float x_slideMult;    // multiplies the bore length
-    t_float x_vibrGain;     // amplitude of the vibrato added to the pressure
-    t_float x_maxPressure;  // the mouth pressure
-    t_float x_vibFreq;      // Hz
-    t_float x_freq;         // Hz
-    t_float x_appliedLipTension;
-    t_float x_appliedSlideMult;
-    t_float x_appliedFreq;  // after the 20 Hz floor
+    float x_lipTension;   // multiplies the lips' frequency
+    float x_slideMult;    // multiplies the bore length
+    float x_vibrGain;     // amplitude of the vibrato added to the pressure
+    float x_maxPressure;  // the mouth pressure
+    float x_vibFreq;      // Hz
+    float x_freq;         // Hz
+    float x_appliedLipTension;
+    float x_appliedSlideMult;
+    float x_appliedFreq;  // after the 20 Hz floor
     DLineA x_bore;
     LipFilt x_lips;
     DCBlock x_dcBlock;
     Vibrato x_vibrato;
-    t_float x_lipTarget;    // the frequency after the 20 Hz floor
-    t_float x_slideTarget;  // bore length for the lip target, in samples
-    t_float x_sr;
-    t_float x_period;
+    float x_lipTarget;    // the frequency after the 20 Hz floor
+    float x_slideTarget;  // bore length for the lip target, in samples
+    float x_sr;
+    float x_period;
 };
 
 constexpr std::int64_t kBoreLength = 22050;
@@ -63,7 +63,7 @@ void* brass_new() {
     x->x_freq = 440.0f;
     x->x_appliedLipTension = 0.5f;
     x->x_appliedSlideMult = 0.5f;
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     DLineA_alloc(&x->x_bore, kBoreLength);
     Vibrato_init(&x->x_vibrato);
@@ -82,12 +82,12 @@ void* brass_new() {
 
 void brass_free(t_brass* x) { DLineA_free(&x->x_bore); }
 
-void brass_float(t_brass* x, t_float f) { x->x_lipTension = f; }
-void brass_slideTargetMult(t_brass* x, t_float f) { x->x_slideMult = f; }
-void brass_vibrGain(t_brass* x, t_float f) { x->x_vibrGain = f; }
-void brass_maxPressure(t_brass* x, t_float f) { x->x_maxPressure = f; }
-void brass_vf(t_brass* x, t_float f) { x->x_vibFreq = f; }
-void brass_freq(t_brass* x, t_float f) { x->x_freq = f; }
+void brass_float(t_brass* x, t_floatarg f) { x->x_lipTension = quavelet::single(f); }
+void brass_slideTargetMult(t_brass* x, t_floatarg f) { x->x_slideMult = quavelet::single(f); }
+void brass_vibrGain(t_brass* x, t_floatarg f) { x->x_vibrGain = quavelet::single(f); }
+void brass_maxPressure(t_brass* x, t_floatarg f) { x->x_maxPressure = quavelet::single(f); }
+void brass_vf(t_brass* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
+void brass_freq(t_brass* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* brass_perform(t_int* w) {
     auto* x = quavelet::arg<t_brass>(w, 1);
@@ -140,7 +140,7 @@ t_int* brass_perform(t_int* w) {
 void brass_dsp(t_brass* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // bore and lips follow a new rate at the next change of freq
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(brass_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
@@ -154,7 +154,7 @@ QUAVELET_EXPORT void brass_tilde_setup() {
     class_addfloat(brass_class, reinterpret_cast<t_method>(brass_float));
     const struct {
         const char* sel;
-        void (*fn)(t_brass*, t_float);
+        void (*fn)(t_brass*, t_floatarg);
     } methods[] = {{"slideTargetMult", brass_slideTargetMult},
                    {"vibrGain", brass_vibrGain},
                    {"maxPressure", brass_maxPressure},

@@ -14,19 +14,19 @@ t_class* clar_class;
 
 struct t_clar {
     t_object x_obj;
-    t_float x_reedSlope;    // copied into the reed table every block
-    t_float x_noiseGain;    // relative depth of the breath noise
-    t_float x_vibrGain;     // relative depth of the vibrato
-    t_float x_maxPressure;  // the breath pressure
-    t_float x_vibFreq;      // Hz
-    t_float x_freq;         // Hz
-    t_float x_appliedFreq;
+    float x_reedSlope;    // copied into the reed table every block
+    float x_noiseGain;    // relative depth of the breath noise
+    float x_vibrGain;     // relative depth of the vibrato
+    float x_maxPressure;  // the breath pressure
+    float x_vibFreq;      // Hz
+    float x_freq;         // Hz
+    float x_appliedFreq;
     DLineL x_bore;
     ReedTabl x_reed;
     OneZero x_endFilter;
     Vibrato x_vibrato;
-    t_float x_sr;
-    t_float x_period;
+    float x_sr;
+    float x_period;
 };
 
 constexpr std::int64_t kBoreLength = 2205;
@@ -47,7 +47,7 @@ void* clar_new() {
     x->x_noiseGain = 0.2f;
     x->x_vibrGain = 0.1f;
     x->x_maxPressure = 0.05f;
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     DLineL_alloc(&x->x_bore, kBoreLength);
     Vibrato_init(&x->x_vibrato);
@@ -67,12 +67,12 @@ void* clar_new() {
 
 void clar_free(t_clar* x) { DLineL_free(&x->x_bore); }
 
-void clar_float(t_clar* x, t_float f) { x->x_reedSlope = f; }
-void clar_noiseGain(t_clar* x, t_float f) { x->x_noiseGain = f; }
-void clar_vibrGain(t_clar* x, t_float f) { x->x_vibrGain = f; }
-void clar_maxPressure(t_clar* x, t_float f) { x->x_maxPressure = f; }
-void clar_vf(t_clar* x, t_float f) { x->x_vibFreq = f; }
-void clar_freq(t_clar* x, t_float f) { x->x_freq = f; }
+void clar_float(t_clar* x, t_floatarg f) { x->x_reedSlope = quavelet::single(f); }
+void clar_noiseGain(t_clar* x, t_floatarg f) { x->x_noiseGain = quavelet::single(f); }
+void clar_vibrGain(t_clar* x, t_floatarg f) { x->x_vibrGain = quavelet::single(f); }
+void clar_maxPressure(t_clar* x, t_floatarg f) { x->x_maxPressure = quavelet::single(f); }
+void clar_vf(t_clar* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
+void clar_freq(t_clar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* clar_perform(t_int* w) {
     auto* x = quavelet::arg<t_clar>(w, 1);
@@ -117,7 +117,7 @@ t_int* clar_perform(t_int* w) {
 void clar_dsp(t_clar* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the bore follows a new rate at the next change of freq
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(clar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
@@ -131,7 +131,7 @@ QUAVELET_EXPORT void clarinet_tilde_setup() {
     class_addfloat(clar_class, reinterpret_cast<t_method>(clar_float));
     const struct {
         const char* sel;
-        void (*fn)(t_clar*, t_float);
+        void (*fn)(t_clar*, t_floatarg);
     } methods[] = {{"noiseGain", clar_noiseGain},
                    {"vibrGain", clar_vibrGain},
                    {"maxPressure", clar_maxPressure},

@@ -15,25 +15,25 @@ t_class* flute_class;
 
 struct t_flute {
     t_object x_obj;
-    t_float x_pressure;  // breath pressure
-    t_float x_jd;        // jet length as a share of the bore length
-    t_float x_noiseGain;
-    t_float x_vibFreq;   // Hz
-    t_float x_vibGain;
-    t_float x_freq;      // Hz
-    t_float x_appliedJd;
-    t_float x_appliedFreq;
+    float x_pressure;  // breath pressure
+    float x_jd;        // jet length as a share of the bore length
+    float x_noiseGain;
+    float x_vibFreq;   // Hz
+    float x_vibGain;
+    float x_freq;      // Hz
+    float x_appliedJd;
+    float x_appliedFreq;
     DLineL x_bore;
     DLineL x_jet;
     OnePole x_loss;
     DCBlock x_dcBlock;
     Vibrato x_vibrato;
-    t_float x_endRefl;       // share of the reflection added to the jet
-    t_float x_jetRefl;       // share of the reflection taken from the breath
-    t_float x_jetRatio;      // the jet ratio in force
-    t_float x_soundingFreq;  // two thirds of the frequency, at least 0.00001
-    t_float x_sr;
-    t_float x_period;
+    float x_endRefl;       // share of the reflection added to the jet
+    float x_jetRefl;       // share of the reflection taken from the breath
+    float x_jetRatio;      // the jet ratio in force
+    float x_soundingFreq;  // two thirds of the frequency, at least 0.00001
+    float x_sr;
+    float x_period;
 };
 
 constexpr std::int64_t kBoreLength = 882;
@@ -72,7 +72,7 @@ void* flute_new() {
     x->x_jd = kStartJetRatio;
     DLineL_alloc(&x->x_bore, kBoreLength);
     DLineL_alloc(&x->x_jet, kJetLength);
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     Vibrato_init(&x->x_vibrato);
     DLineL_clear(&x->x_bore);
@@ -97,12 +97,12 @@ void flute_free(t_flute* x) {
     DLineL_free(&x->x_jet);
 }
 
-void flute_float(t_flute* x, t_float f) { x->x_pressure = f; }
-void flute_jd(t_flute* x, t_float f) { x->x_jd = f; }
-void flute_ng(t_flute* x, t_float f) { x->x_noiseGain = f; }
-void flute_vf(t_flute* x, t_float f) { x->x_vibFreq = f; }
-void flute_va(t_flute* x, t_float f) { x->x_vibGain = f; }
-void flute_freq(t_flute* x, t_float f) { x->x_freq = f; }
+void flute_float(t_flute* x, t_floatarg f) { x->x_pressure = quavelet::single(f); }
+void flute_jd(t_flute* x, t_floatarg f) { x->x_jd = quavelet::single(f); }
+void flute_ng(t_flute* x, t_floatarg f) { x->x_noiseGain = quavelet::single(f); }
+void flute_vf(t_flute* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
+void flute_va(t_flute* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
+void flute_freq(t_flute* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* flute_perform(t_int* w) {
     auto* x = quavelet::arg<t_flute>(w, 1);
@@ -153,7 +153,7 @@ t_int* flute_perform(t_int* w) {
 void flute_dsp(t_flute* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the delays follow a new rate at the next change of freq or jd
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     flute_setLossPole(x);
     dsp_add(flute_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
@@ -168,7 +168,7 @@ QUAVELET_EXPORT void flute_tilde_setup() {
     class_addfloat(flute_class, reinterpret_cast<t_method>(flute_float));
     const struct {
         const char* sel;
-        void (*fn)(t_flute*, t_float);
+        void (*fn)(t_flute*, t_floatarg);
     } methods[] = {{"jd", flute_jd}, {"ng", flute_ng}, {"vf", flute_vf}, {"va", flute_va}, {"freq", flute_freq}};
     for (auto& m : methods)
         class_addmethod(flute_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);

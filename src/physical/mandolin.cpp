@@ -17,28 +17,28 @@ constexpr std::int64_t kLineLength = 2048;
 
 struct t_mando {
     t_object x_obj;
-    t_float x_amp;         // pluck amplitude
-    t_float x_pluckPos;    // fraction of the string length
-    t_float x_damping;     // string damping: the base loop gain
-    t_float x_detuning;    // length ratio of the two strings
-    t_float x_bodySize;    // playback rate of the body responses
-    t_float x_freq;        // Hz
+    float x_amp;         // pluck amplitude
+    float x_pluckPos;    // fraction of the string length
+    float x_damping;     // string damping: the base loop gain
+    float x_detuning;    // length ratio of the two strings
+    float x_bodySize;    // playback rate of the body responses
+    float x_freq;        // Hz
     std::int32_t x_mic;    // body response in use, 0..11
-    t_float x_appliedFreq;
-    t_float x_appliedDetuning;
+    float x_appliedFreq;
+    float x_appliedDetuning;
     DLineA x_string1;
     DLineA x_string2;
     DLineL x_comb;
     HeaderSnd x_body[quavelet::body::kResponses];
     OneZero x_filter1;
     OneZero x_filter2;
-    t_float x_loopGain;
-    t_float x_baseLoopGain;
-    t_float x_freqInUse;  // the frequency, at least 20 Hz
-    t_float x_length;     // string length in samples
+    float x_loopGain;
+    float x_baseLoopGain;
+    float x_freqInUse;  // the frequency, at least 20 Hz
+    float x_length;     // string length in samples
     std::int16_t x_pluck;
     std::int64_t x_dampCount;  // samples left at the fixed gain after a pluck
-    t_float x_sr;
+    float x_sr;
 };
 
 // Both string delays for the length L and detuning d. The delay line gets
@@ -79,7 +79,7 @@ void* mando_new() {
     x->x_baseLoopGain = 0.995f;
     x->x_pluck = 0;
     x->x_dampCount = 0;
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     DLineA_alloc(&x->x_string1, kLineLength);
     DLineA_alloc(&x->x_string2, kLineLength);
     DLineL_alloc(&x->x_comb, kLineLength);
@@ -105,16 +105,16 @@ void mando_free(t_mando* x) {
     for (auto& b : x->x_body) HeaderSnd_free(&b);
 }
 
-void mando_float(t_mando* x, t_float f) { x->x_amp = f; }
+void mando_float(t_mando* x, t_floatarg f) { x->x_amp = quavelet::single(f); }
 void mando_bang(t_mando* x) { x->x_pluck = 1; }
-void mando_pluckPos(t_mando* x, t_float f) { x->x_pluckPos = f; }
-void mando_stringDamping(t_mando* x, t_float f) { x->x_damping = f; }
-void mando_detuning(t_mando* x, t_float f) { x->x_detuning = f; }
-void mando_bodySize(t_mando* x, t_float f) { x->x_bodySize = f; }
-void mando_freq(t_mando* x, t_float f) { x->x_freq = f; }
+void mando_pluckPos(t_mando* x, t_floatarg f) { x->x_pluckPos = quavelet::single(f); }
+void mando_stringDamping(t_mando* x, t_floatarg f) { x->x_damping = quavelet::single(f); }
+void mando_detuning(t_mando* x, t_floatarg f) { x->x_detuning = quavelet::single(f); }
+void mando_bodySize(t_mando* x, t_floatarg f) { x->x_bodySize = quavelet::single(f); }
+void mando_freq(t_mando* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
-void mando_setmic(t_mando* x, t_float f) {
-    x->x_mic = quavelet::body::micIndex(f);
+void mando_setmic(t_mando* x, t_floatarg f) {
+    x->x_mic = quavelet::body::micIndex(quavelet::single(f));
     post("mando: setting mic: %d", x->x_mic);
 }
 
@@ -188,7 +188,7 @@ t_int* mando_perform(t_int* w) {
 void mando_dsp(t_mando* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the strings follow a new rate at the next change of frequency
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     dsp_add(mando_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
@@ -202,7 +202,7 @@ QUAVELET_EXPORT void mandolin_tilde_setup() {
     class_addbang(mando_class, reinterpret_cast<t_method>(mando_bang));
     const struct {
         const char* sel;
-        void (*fn)(t_mando*, t_float);
+        void (*fn)(t_mando*, t_floatarg);
     } methods[] = {{"pluckPos", mando_pluckPos}, {"stringDamping", mando_stringDamping},
                    {"detuning", mando_detuning}, {"bodySize", mando_bodySize},
                    {"freq", mando_freq},         {"setmic", mando_setmic}};

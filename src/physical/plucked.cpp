@@ -11,16 +11,16 @@ t_class* plucked_class;
 
 struct t_plucked {
     t_object x_obj;
-    t_float x_amp;          // pluck amplitude; 0 plucks at 1.0
-    t_float x_freq;         // Hz; 0 plays 440
-    t_float x_appliedFreq;  // the frequency (after 0 -> 440) last tuned to
+    float x_amp;          // pluck amplitude; 0 plucks at 1.0
+    float x_freq;         // Hz; 0 plays 440
+    float x_appliedFreq;  // the frequency (after 0 -> 440) last tuned to
     DLineA x_string;
     OneZero x_loopFilter;
     OnePole x_excitation;
     std::int64_t x_excitationLength;
-    t_float x_loopGain;
+    float x_loopGain;
     std::int16_t x_pluck;  // a bang arrived: pluck at the next block
-    t_float x_sr;
+    float x_sr;
 };
 
 constexpr std::int64_t kStringLength = 1024;
@@ -42,7 +42,7 @@ void* plucked_new() {
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addFloatInlet(&x->x_obj, "freq");
     x->x_excitationLength = 1024;
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     DLineA_alloc(&x->x_string, kStringLength);
     DLineA_clear(&x->x_string);
     OnePole_init(&x->x_excitation);
@@ -59,9 +59,9 @@ void* plucked_new() {
 
 void plucked_free(t_plucked* x) { DLineA_free(&x->x_string); }
 
-void plucked_float(t_plucked* x, t_float f) { x->x_amp = f; }
+void plucked_float(t_plucked* x, t_floatarg f) { x->x_amp = quavelet::single(f); }
 void plucked_bang(t_plucked* x) { x->x_pluck = 1; }
-void plucked_freq(t_plucked* x, t_float f) { x->x_freq = f; }
+void plucked_freq(t_plucked* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 // Loads the loop with filtered noise, without output, gain or loop filter.
 void plucked_excite(t_plucked* x, DLineA* string) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "frame/host.hpp"
+#include "frame/math.hpp"
 
 inline constexpr int kVibratoSize = 1024;
 
@@ -22,7 +23,7 @@ struct Vibrato {
 // phase at 0.
 inline void Vibrato_init(Vibrato* v) {
     for (int i = 0; i < kVibratoSize; i++)
-        v->table[i] = static_cast<float>(std::sin(static_cast<double>(i) * 6.283185307 * 0.0009765625));
+        v->table[i] = static_cast<float>(quavelet::math::sin(static_cast<double>(i) * 6.283185307 * 0.0009765625));
     v->increment = 0;
     v->phase = 0;
 }

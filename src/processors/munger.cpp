@@ -9,6 +9,7 @@
 
 #include "frame/host.hpp"
 #include "frame/text.hpp"
+#include "frame/math.hpp"
 #include "processors/wrap.hpp"
 #include "units/random.hpp"
 #include "units/recovery.hpp"
@@ -28,26 +29,26 @@ constexpr float kRandomPosition = -1.0f;
 
 struct t_munger {
     t_object x_obj;
-    t_float x_grate;        // grain separation, ms
-    t_float x_grate_var;    // its variation, ms
-    t_float x_glen;         // grain length, ms
-    t_float x_glen_var;     // its variation, ms
-    t_float x_gpitch;       // playback speed
-    t_float x_gpitch_var;   // its variation (in scale mode: how far into the scale)
-    t_float x_gpan_spread;  // 0 = centre, 1 = full width
-    t_float x_scale[kScaleSize];  // semitone steps
-    t_float x_semitone;           // 2^(1/12)
+    float x_grate;        // grain separation, ms
+    float x_grate_var;    // its variation, ms
+    float x_glen;         // grain length, ms
+    float x_glen_var;     // its variation, ms
+    float x_gpitch;       // playback speed
+    float x_gpitch_var;   // its variation (in scale mode: how far into the scale)
+    float x_gpan_spread;  // 0 = centre, 1 = full width
+    float x_scale[kScaleSize];  // semitone steps
+    float x_semitone;           // 2^(1/12)
     std::int16_t x_smooth;        // 1: continuous pitches, 0: from the scale
-    t_float x_gain;
-    t_float x_randgain;
-    t_float x_position;        // -1: random start points, otherwise 0..1
-    t_float x_delayLength;     // samples over which recording and playback wrap
-    t_float x_maxSize;         // largest grain, samples
-    t_float x_minSize;         // smallest grain, samples
-    t_float x_positionRange;   // samples
-    t_float x_allocatedLength; // samples
+    float x_gain;
+    float x_randgain;
+    float x_position;        // -1: random start points, otherwise 0..1
+    float x_delayLength;     // samples over which recording and playback wrap
+    float x_maxSize;         // largest grain, samples
+    float x_minSize;         // smallest grain, samples
+    float x_positionRange;   // samples
+    float x_allocatedLength; // samples
     std::int64_t x_maxVoices;
-    t_float x_rampLength;      // samples
+    float x_rampLength;      // samples
     // per voice
     std::int64_t x_gsize[kVoices];
     double x_pitch[kVoices];
@@ -55,21 +56,21 @@ struct t_munger {
     std::int32_t x_direction[kVoices];
     std::int32_t x_on[kVoices];
     std::int64_t x_gtime[kVoices];
-    t_float x_lgain[kVoices];
-    t_float x_rgain[kVoices];
-    t_float x_ramp[kVoices];
-    t_float x_oneOverRamp[kVoices];
-    t_float x_ggain[kVoices];
+    float x_lgain[kVoices];
+    float x_rgain[kVoices];
+    float x_ramp[kVoices];
+    float x_oneOverRamp[kVoices];
+    float x_ggain[kVoices];
     std::int32_t x_voices;     // active voices
-    t_float x_nextOnset;       // samples
-    t_float* x_buffer;
+    float x_nextOnset;       // samples
+    float* x_buffer;
     std::int32_t x_record;
     std::int64_t x_writePos;
     std::int64_t x_sinceOnset;
     std::int32_t x_power;
     std::int16_t x_ambi;
-    t_float x_sr;
-    t_float x_spms;            // samples per ms
+    float x_sr;
+    float x_spms;            // samples per ms
     std::int64_t x_bufferFloats;  // what was allocated, in floats
 };
 
@@ -126,7 +127,7 @@ void munger_startGrain(t_munger* x, int v, std::int64_t writePos) {
             static_cast<float>(static_cast<double>(x->x_gpitch_var) * munger_unit() * 100.0 * 0.1);
         const int i = quavelet::truncateClamped<int>(reach, 0, kScaleSize - 1);
         const int steps = quavelet::truncateTo<int>(x->x_scale[i]);
-        pitch = std::pow(static_cast<double>(x->x_semitone), static_cast<double>(steps)) *
+        pitch = quavelet::math::pow(static_cast<double>(x->x_semitone), static_cast<double>(steps)) *
                 static_cast<double>(x->x_gpitch);
     }
     if (pitch < 0.001) pitch = 0.001;
@@ -176,7 +177,7 @@ void munger_startGrain(t_munger* x, int v, std::int64_t writePos) {
 // ------------------------------------------------------------ the object
 void* munger_new(t_floatarg maxDelay) {
     auto* x = reinterpret_cast<t_munger*>(pd_new(munger_class));
-    float delayMs = maxDelay;
+    float delayMs = quavelet::single(maxDelay);
     if (!(delayMs >= 100.0f)) delayMs = kDefaultDelayMs;  // a NaN too
     if (delayMs > kMaxDelayMs) {
         post("munger: maxdelay is limited to %s milliseconds", quavelet::fixedText(kMaxDelayMs).text);
@@ -190,7 +191,7 @@ void* munger_new(t_floatarg maxDelay) {
          std::initializer_list<const char*>{"grate_var", "glen", "glen_var", "gpitch", "gpitch_var", "gpan_spread"})
         quavelet::addFloatInlet(&x->x_obj, s);
 
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_spms = x->x_sr / 1000.0f;
 
     const float length = static_cast<float>(static_cast<double>(delayMs) * 44.1);
@@ -204,7 +205,7 @@ void* munger_new(t_floatarg maxDelay) {
     // Room for every index a write or a read can reach: below the length,
     // which need not be a whole number.
     x->x_bufferFloats = quavelet::truncateTo<std::int64_t>(std::ceil(length));
-    x->x_buffer = static_cast<t_float*>(getbytes(static_cast<size_t>(x->x_bufferFloats) * sizeof(t_float)));
+    x->x_buffer = static_cast<float*>(getbytes(static_cast<size_t>(x->x_bufferFloats) * sizeof(float)));
     if (!x->x_buffer) {
         pd_error(x, "munger: out of memory");
         x->x_bufferFloats = 0;
@@ -238,27 +239,27 @@ void* munger_new(t_floatarg maxDelay) {
     x->x_rampLength = 256.0f;
     x->x_nextOnset = 0.0f;
 
-    if (x->x_buffer) std::memset(x->x_buffer, 0, static_cast<size_t>(x->x_bufferFloats) * sizeof(t_float));
+    if (x->x_buffer) std::memset(x->x_buffer, 0, static_cast<size_t>(x->x_bufferFloats) * sizeof(float));
     x->x_writePos = 0;
     Random_seed(0);
     return x;
 }
 
 void munger_free(t_munger* x) {
-    if (x->x_buffer) freebytes(x->x_buffer, static_cast<size_t>(x->x_bufferFloats) * sizeof(t_float));
+    if (x->x_buffer) freebytes(x->x_buffer, static_cast<size_t>(x->x_bufferFloats) * sizeof(float));
 }
 
 // ------------------------------------------------------------ messages
-void munger_float(t_munger* x, t_float f) { x->x_grate = f; }
-void munger_grate_var(t_munger* x, t_float f) { x->x_grate_var = f; }
-void munger_glen(t_munger* x, t_float f) { x->x_glen = f; }
-void munger_glen_var(t_munger* x, t_float f) { x->x_glen_var = f; }
-void munger_gpitch(t_munger* x, t_float f) { x->x_gpitch = f; }
-void munger_gpitch_var(t_munger* x, t_float f) { x->x_gpitch_var = f; }
-void munger_gpan_spread(t_munger* x, t_float f) { x->x_gpan_spread = f; }
+void munger_float(t_munger* x, t_floatarg f) { x->x_grate = quavelet::single(f); }
+void munger_grate_var(t_munger* x, t_floatarg f) { x->x_grate_var = quavelet::single(f); }
+void munger_glen(t_munger* x, t_floatarg f) { x->x_glen = quavelet::single(f); }
+void munger_glen_var(t_munger* x, t_floatarg f) { x->x_glen_var = quavelet::single(f); }
+void munger_gpitch(t_munger* x, t_floatarg f) { x->x_gpitch = quavelet::single(f); }
+void munger_gpitch_var(t_munger* x, t_floatarg f) { x->x_gpitch_var = quavelet::single(f); }
+void munger_gpan_spread(t_munger* x, t_floatarg f) { x->x_gpan_spread = quavelet::single(f); }
 
-void munger_ramptime(t_munger* x, t_float ms) {
-    const float r = ms * x->x_spms;
+void munger_ramptime(t_munger* x, t_floatarg ms) {
+    const float r = quavelet::single(ms) * x->x_spms;
     x->x_rampLength = r > 0.0f ? r : 1.0f;
     // as a 64-bit long, which is Linux's long
     post("munger: setting ramp to: %s ms", quavelet::integerText(quavelet::truncateTo<std::int64_t>(ms)).text);
@@ -276,9 +277,9 @@ void munger_tempered(t_munger* x) {
 
 void munger_smooth(t_munger* x) { x->x_smooth = 1; }
 
-void munger_setscale(t_munger* x, t_float step) {
+void munger_setscale(t_munger* x, t_floatarg step) {
     x->x_smooth = 0;
-    for (float& s : x->x_scale) s = step;
+    for (float& s : x->x_scale) s = quavelet::single(step);
 }
 
 void munger_setDelaySamples(t_munger* x, float samples) {
@@ -289,19 +290,20 @@ void munger_setDelaySamples(t_munger* x, float samples) {
     post("munger: setting delaylength to: %s seconds", quavelet::fixedText(d / x->x_sr).text);
 }
 
-void munger_delaylength(t_munger* x, t_float seconds) { munger_setDelaySamples(x, seconds * x->x_sr); }
-void munger_delaylength_ms(t_munger* x, t_float ms) { munger_setDelaySamples(x, ms * x->x_spms); }
+void munger_delaylength(t_munger* x, t_floatarg seconds) { munger_setDelaySamples(x, quavelet::single(seconds) * x->x_sr); }
+void munger_delaylength_ms(t_munger* x, t_floatarg ms) { munger_setDelaySamples(x, quavelet::single(ms) * x->x_spms); }
 
-void munger_setvoices(t_munger* x, t_float f) {
+void munger_setvoices(t_munger* x, t_floatarg f) {
     x->x_voices = static_cast<std::int32_t>(quavelet::truncateClamped<std::int64_t>(f, 0, x->x_maxVoices));
 }
 
-void munger_maxvoices(t_munger* x, t_float f) {
+void munger_maxvoices(t_munger* x, t_floatarg f) {
     x->x_maxVoices = quavelet::truncateClamped<std::int64_t>(f, 0, kVoices);
 }
 
-void munger_minsize(t_munger* x, t_float f) {
-    float m = f > 64.0f ? f : 64.0f;  // a NaN too
+void munger_minsize(t_munger* x, t_floatarg f) {
+    const float v = quavelet::single(f);
+    float m = v > 64.0f ? v : 64.0f;  // a NaN too
     if (m >= x->x_allocatedLength) {
         post("munger error: minsize too large!");
         m = 64.0f;
@@ -310,38 +312,38 @@ void munger_minsize(t_munger* x, t_float f) {
     post("munger: setting min grain size to: %s ms", quavelet::fixedText(m / x->x_spms).text);
 }
 
-void munger_power(t_munger* x, t_float f) {
+void munger_power(t_munger* x, t_floatarg f) {
     x->x_power = quavelet::truncateTo<std::int32_t>(f);
     post("munger: setting power: %d", x->x_power);
 }
 
-void munger_ambidirectional(t_munger* x, t_float f) {
+void munger_ambidirectional(t_munger* x, t_floatarg f) {
     x->x_ambi = quavelet::truncateTo<std::int16_t>(f);
     post("munger: setting ambidirectional: %d", x->x_ambi);
 }
 
-void munger_record(t_munger* x, t_float f) {
+void munger_record(t_munger* x, t_floatarg f) {
     x->x_record = quavelet::truncateTo<std::int32_t>(f);
     post("munger: setting record: %d", x->x_record);
 }
 
-void munger_setgain(t_munger* x, t_float f) {
+void munger_setgain(t_munger* x, t_floatarg f) {
     post("munger: setting gain to: %s ", quavelet::fixedText(f).text);
-    x->x_gain = f;
+    x->x_gain = quavelet::single(f);
 }
 
-void munger_setrandgain(t_munger* x, t_float f) {
+void munger_setrandgain(t_munger* x, t_floatarg f) {
     post("munger: setting rand_gain to: %s ", quavelet::fixedText(f).text);
-    x->x_randgain = f;
+    x->x_randgain = quavelet::single(f);
 }
 
-void munger_setposition(t_munger* x, t_float f) {
+void munger_setposition(t_munger* x, t_floatarg f) {
     if (f == kRandomPosition) {
         post("munger: random positioning");
         x->x_position = kRandomPosition;
         return;
     }
-    x->x_position = quavelet::clampFloat(f, 0.0f, 1.0f);  // a NaN gives 0
+    x->x_position = quavelet::clampFloat(quavelet::single(f), 0.0f, 1.0f);  // a NaN gives 0
 }
 
 // ------------------------------------------------------------ audio
@@ -362,7 +364,7 @@ t_int* munger_perform(t_int* w) {
     t_sample* outR = quavelet::arg<t_sample>(w, 4);
     const int n = quavelet::argCount(w, 5);
 
-    t_float* buffer = x->x_buffer;
+    float* buffer = x->x_buffer;
     if (!x->x_power || !buffer) {
         for (int i = 0; i < n; i++) outL[i] = outR[i] = 0.0f;
         return w + 6;
@@ -393,7 +395,7 @@ t_int* munger_perform(t_int* w) {
     for (int i = 0; i < n; i++) {
         if (recording) {
             if (static_cast<float>(writePos) >= delayLength) writePos = 0;
-            buffer[writePos++] = in[i];
+            buffer[writePos++] = quavelet::single(in[i]);
         }
         if (sinceOnset++ >= onsetAt) {
             sinceOnset = 0;
@@ -435,7 +437,7 @@ t_int* munger_perform(t_int* w) {
         outR[i] = right;
     }
 
-    if (recordsNonFinite) std::memset(buffer, 0, static_cast<size_t>(x->x_bufferFloats) * sizeof(t_float));
+    if (recordsNonFinite) std::memset(buffer, 0, static_cast<size_t>(x->x_bufferFloats) * sizeof(float));
     munger_recoverVoices(x);
     quavelet::settle(x->x_nextOnset);
     x->x_writePos = writePos;
@@ -444,7 +446,7 @@ t_int* munger_perform(t_int* w) {
 }
 
 void munger_dsp(t_munger* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_spms = static_cast<float>(static_cast<double>(x->x_sr) * 0.001);
     dsp_add(munger_perform, 5, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

@@ -21,34 +21,34 @@ constexpr int kBuffers = 3;
 constexpr std::int64_t kBufferLength = 132300;  // three seconds at 44.1 kHz, whatever the rate
 constexpr float kMaxDelay = 132300.0f;
 constexpr float kDefaultOverlap = 4410.0f;
-constexpr size_t kBufferBytes = static_cast<size_t>(kBufferLength) * sizeof(t_float);
+constexpr size_t kBufferBytes = static_cast<size_t>(kBufferLength) * sizeof(float);
 
 struct t_scrub {
     t_object x_obj;
-    t_float* x_buffer[kBuffers];
-    t_float x_speed;                 // samples of buffer per output sample
-    t_float x_readPos[kBuffers];     // samples
+    float* x_buffer[kBuffers];
+    float x_speed;                 // samples of buffer per output sample
+    float x_readPos[kBuffers];     // samples
     std::int64_t x_writeIndex;
-    t_float x_gain[kBuffers];
+    float x_gain[kBuffers];
     std::int32_t x_recording;        // the buffer being recorded
-    t_float x_overlap;               // in use, samples
-    t_float x_overlapSetting;        // samples, taken up at the next cycle start
-    t_float x_ramp;                  // input ramp, samples
-    t_float x_oneOverOverlap;
-    t_float x_oneOverRamp;
-    t_float x_cycleLength;           // of the current cycle
-    t_float x_length[kBuffers];      // the cycle length each buffer was last recorded with
-    t_float x_delaySetting;          // samples, taken up at the next cycle start
-    t_float x_delay;                 // in use: the current cycle length
+    float x_overlap;               // in use, samples
+    float x_overlapSetting;        // samples, taken up at the next cycle start
+    float x_ramp;                  // input ramp, samples
+    float x_oneOverOverlap;
+    float x_oneOverRamp;
+    float x_cycleLength;           // of the current cycle
+    float x_length[kBuffers];      // the cycle length each buffer was last recorded with
+    float x_delaySetting;          // samples, taken up at the next cycle start
+    float x_delay;                 // in use: the current cycle length
     std::int32_t x_power;
-    t_float x_sr;
-    t_float x_spms;                  // samples per ms
+    float x_sr;
+    float x_spms;                  // samples per ms
 };
 
 bool scrub_hasBuffers(const t_scrub* x) { return x->x_buffer[0] != nullptr; }
 
 void scrub_clearBuffers(t_scrub* x) {
-    for (t_float* b : x->x_buffer)
+    for (float* b : x->x_buffer)
         if (b) std::memset(b, 0, kBufferBytes);
 }
 
@@ -56,12 +56,12 @@ void* scrub_new() {
     auto* x = reinterpret_cast<t_scrub*>(pd_new(scrub_class));
     quavelet::addFloatInlet(&x->x_obj, "scrub");
     quavelet::addSignalOutlet(&x->x_obj);
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_spms = static_cast<float>(static_cast<double>(x->x_sr) * 0.001);
 
     bool refused = false;
     for (auto& b : x->x_buffer) {
-        b = static_cast<t_float*>(getbytes(kBufferBytes));
+        b = static_cast<float*>(getbytes(kBufferBytes));
         refused = refused || !b;
     }
     if (refused) {
@@ -90,7 +90,7 @@ void* scrub_new() {
 }
 
 void scrub_free(t_scrub* x) {
-    for (t_float* b : x->x_buffer)
+    for (float* b : x->x_buffer)
         if (b) freebytes(b, kBufferBytes);
 }
 
@@ -98,24 +98,24 @@ void scrub_free(t_scrub* x) {
 // At least 10 ms, in samples; a NaN counts as the minimum.
 float scrub_samples(const t_scrub* x, float ms) { return (ms > 10.0f ? ms : 10.0f) * x->x_spms; }
 
-void scrub_speed(t_scrub* x, t_float f) { x->x_speed = f; }
+void scrub_speed(t_scrub* x, t_floatarg f) { x->x_speed = quavelet::single(f); }
 
-void scrub_overlap(t_scrub* x, t_float ms) { x->x_overlapSetting = scrub_samples(x, ms); }
+void scrub_overlap(t_scrub* x, t_floatarg ms) { x->x_overlapSetting = scrub_samples(x, quavelet::single(ms)); }
 
-void scrub_setramp(t_scrub* x, t_float ms) {
-    float r = scrub_samples(x, ms);
+void scrub_setramp(t_scrub* x, t_floatarg ms) {
+    float r = scrub_samples(x, quavelet::single(ms));
     const double half = static_cast<double>(x->x_cycleLength) * 0.5;
     if (static_cast<double>(r) > half) r = static_cast<float>(half);
     x->x_ramp = r;
     x->x_oneOverRamp = 1.0f / r;
 }
 
-void scrub_setdelay(t_scrub* x, t_float ms) {
-    const float d = scrub_samples(x, ms);
+void scrub_setdelay(t_scrub* x, t_floatarg ms) {
+    const float d = scrub_samples(x, quavelet::single(ms));
     x->x_delaySetting = d < kMaxDelay ? d : kMaxDelay;
 }
 
-void scrub_power(t_scrub* x, t_float f) {
+void scrub_power(t_scrub* x, t_floatarg f) {
     x->x_power = quavelet::truncateTo<std::int32_t>(f);
     post("scrub: setting power: %d", x->x_power);
 }
@@ -135,7 +135,7 @@ float scrub_wrap(float pos, float length) {
 // The sample of a playing buffer at its (wrapped) position, interpolated
 // between the point before and the one after, which is the buffer's first
 // past its length.
-float scrub_read(const t_float* buffer, float pos, float length) {
+float scrub_read(const float* buffer, float pos, float length) {
     const auto i = quavelet::truncateTo<std::int64_t>(pos);
     const float f = pos - static_cast<float>(i);
     const float next = static_cast<float>(i + 1) >= length ? buffer[0] : buffer[i + 1];
@@ -189,7 +189,7 @@ t_int* scrub_perform(t_int* w) {
         gain[o] = overlap > e ? e * oneOverOverlap : 1.0f;
         gain[p] = overlap > wf ? wf * oneOverOverlap : 1.0f;
 
-        float s = in[i];
+        float s = quavelet::single(in[i]);
         if (ramp > wf) s *= wf * oneOverRamp;
         else if (ramp > e) s *= e * oneOverRamp;
         x->x_buffer[k][writeIndex++] = s;
@@ -219,7 +219,7 @@ t_int* scrub_perform(t_int* w) {
 }
 
 void scrub_dsp(t_scrub* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_spms = static_cast<float>(static_cast<double>(x->x_sr) * 0.001);
     dsp_add(scrub_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

@@ -13,19 +13,19 @@ struct t_bamboo {
     Particles x_shake;  // energy, sound level, gain, sound and system decay
     Resonator x_chimes[3];
     std::int64_t x_count;  // chimes
-    t_float x_shake_damp;
-    t_float x_shake_max;  // every change shakes
-    t_float x_res_freq;   // centre, Hz
+    float x_shake_damp;
+    float x_shake_max;  // every change shakes
+    float x_res_freq;   // centre, Hz
     std::int64_t x_countCopy;
-    t_float x_resFreqCopy;
-    t_float x_shakeDampCopy;
-    t_float x_shakeMaxCopy;
-    t_float x_res_spread;
-    t_float x_res_random;
-    t_float x_resSpreadCopy;
-    t_float x_resRandomCopy;
-    t_float x_sr;
-    t_float x_period;
+    float x_resFreqCopy;
+    float x_shakeDampCopy;
+    float x_shakeMaxCopy;
+    float x_res_spread;
+    float x_res_random;
+    float x_resSpreadCopy;
+    float x_resRandomCopy;
+    float x_sr;
+    float x_period;
 };
 
 constexpr float kChimeFrequencies[3] = {2800.0f, 2240.0f, 3360.0f};
@@ -34,7 +34,7 @@ void* bamboo_new() {
     auto* x = reinterpret_cast<t_bamboo*>(pd_new(bamboo_class));
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_spread", "res_random"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     for (int k = 0; k < 3; k++) {
@@ -57,7 +57,7 @@ void* bamboo_new() {
     return x;
 }
 
-void bamboo_float(t_bamboo* x, t_float f) { x->x_count = Shaker_count(f); }
+void bamboo_float(t_bamboo* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 // Clears the chimes and restores 5 chimes and their gain; the copy of the
 // count stays, so a count other than 5 before makes the next block
@@ -70,11 +70,11 @@ void bamboo_bang(t_bamboo* x) {
     x->x_shake.gain = 0.8f;
 }
 
-void bamboo_res_freq(t_bamboo* x, t_float f) { x->x_res_freq = f; }
-void bamboo_shake_damp(t_bamboo* x, t_float f) { x->x_shake_damp = f; }
-void bamboo_shake_max(t_bamboo* x, t_float f) { x->x_shake_max = f; }
-void bamboo_res_spread(t_bamboo* x, t_float f) { x->x_res_spread = f; }
-void bamboo_res_random(t_bamboo* x, t_float f) { x->x_res_random = f; }
+void bamboo_res_freq(t_bamboo* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
+void bamboo_shake_damp(t_bamboo* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
+void bamboo_shake_max(t_bamboo* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
+void bamboo_res_spread(t_bamboo* x, t_floatarg f) { x->x_res_spread = quavelet::single(f); }
+void bamboo_res_random(t_bamboo* x, t_floatarg f) { x->x_res_random = quavelet::single(f); }
 
 t_int* bamboo_perform(t_int* w) {
     auto* x = quavelet::arg<t_bamboo>(w, 1);
@@ -108,7 +108,7 @@ t_int* bamboo_perform(t_int* w) {
 
 void bamboo_dsp(t_bamboo* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(bamboo_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

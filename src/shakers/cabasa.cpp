@@ -13,22 +13,22 @@ struct t_cabasa {
     Particles x_shake;  // energy, sound level, gain, sound and system decay
     Resonator x_shell;
     std::int64_t x_count;  // beads
-    t_float x_shake_damp;
-    t_float x_shake_max;  // every change shakes
-    t_float x_res_freq;
+    float x_shake_damp;
+    float x_shake_max;  // every change shakes
+    float x_res_freq;
     std::int64_t x_countCopy;
-    t_float x_resFreqCopy;
-    t_float x_shakeDampCopy;
-    t_float x_shakeMaxCopy;
-    t_float x_sr;
-    t_float x_period;
+    float x_resFreqCopy;
+    float x_shakeDampCopy;
+    float x_shakeMaxCopy;
+    float x_sr;
+    float x_period;
 };
 
 void* cabasa_new() {
     auto* x = reinterpret_cast<t_cabasa*>(pd_new(cabasa_class));
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);
@@ -47,16 +47,16 @@ void* cabasa_new() {
     return x;
 }
 
-void cabasa_float(t_cabasa* x, t_float f) { x->x_count = Shaker_count(f); }
+void cabasa_float(t_cabasa* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 void cabasa_bang(t_cabasa* x) {
     post("cabasa: zeroing delay lines");
     Resonator_clear(&x->x_shell);
 }
 
-void cabasa_res_freq(t_cabasa* x, t_float f) { x->x_res_freq = f; }
-void cabasa_shake_damp(t_cabasa* x, t_float f) { x->x_shake_damp = f; }
-void cabasa_shake_max(t_cabasa* x, t_float f) { x->x_shake_max = f; }
+void cabasa_res_freq(t_cabasa* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
+void cabasa_shake_damp(t_cabasa* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
+void cabasa_shake_max(t_cabasa* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* cabasa_perform(t_int* w) {
     auto* x = quavelet::arg<t_cabasa>(w, 1);
@@ -87,7 +87,7 @@ t_int* cabasa_perform(t_int* w) {
 
 void cabasa_dsp(t_cabasa* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(cabasa_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

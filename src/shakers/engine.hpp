@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "frame/host.hpp"
+#include "frame/math.hpp"
 #include "units/excitation.hpp"
 #include "units/random.hpp"
 #include "units/recovery.hpp"
@@ -69,13 +70,13 @@ inline void Resonator_clear(Resonator* r) { r->y = r->y1 = r->y2 = 0.0f; }
 // a1 for centre f: the angle in double from the decimal 2 pi and the rate,
 // its cosine times the double constant -2R, rounded once.
 inline float Resonator_coefficient(float f, float sampleRate, double minusTwoR) {
-    return static_cast<float>(std::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(sampleRate)) *
+    return static_cast<float>(quavelet::math::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(sampleRate)) *
                               minusTwoR);
 }
 
 // The same with the angle formed by multiplying with the sample period.
 inline float Resonator_coefficientByPeriod(float f, float samplePeriod, double minusTwoR) {
-    return static_cast<float>(std::cos(static_cast<double>(f) * 6.283185307 * static_cast<double>(samplePeriod)) *
+    return static_cast<float>(quavelet::math::cos(static_cast<double>(f) * 6.283185307 * static_cast<double>(samplePeriod)) *
                               minusTwoR);
 }
 
@@ -134,9 +135,9 @@ inline float Shaker_finiteGain(double g) {
     return quavelet::isFinite(f) ? f : 0.0f;
 }
 inline float Shaker_gainLog4(double n, double factor) {
-    return Shaker_finiteGain(std::log(n) / 1.3862943611198906 * factor / n);
+    return Shaker_finiteGain(quavelet::math::log(n) / 1.3862943611198906 * factor / n);
 }
-inline float Shaker_gainLn(double n, double factor) { return Shaker_finiteGain(std::log(n) * factor / n); }
+inline float Shaker_gainLn(double n, double factor) { return Shaker_finiteGain(quavelet::math::log(n) * factor / n); }
 
 // Energy and level that are no longer finite go back to rest.
 inline void Particles_recover(Particles* p) { quavelet::settle(p->energy, p->level); }
@@ -164,7 +165,7 @@ inline void OutputDelay_recover(OutputDelay* d) {
 
 // ---------------------------------------------------------------- controls
 // A count from a message: the float truncated toward zero.
-inline std::int64_t Shaker_count(t_float f) { return quavelet::truncateTo<std::int64_t>(f); }
+inline std::int64_t Shaker_count(t_floatarg f) { return quavelet::truncateTo<std::int64_t>(f); }
 
 // Whether a control differs from its remembered copy, compared as floats (a
 // NaN never compares equal); if so the copy takes the value.
@@ -191,7 +192,7 @@ inline t_newmethod Shaker_constructor(F f) {
 
 // Registers a one-float method under `selector`.
 template <class T>
-inline void Shaker_addFloatMethod(t_class* c, void (*method)(T*, t_float), const char* selector) {
+inline void Shaker_addFloatMethod(t_class* c, void (*method)(T*, t_floatarg), const char* selector) {
     class_addmethod(c, reinterpret_cast<t_method>(method), gensym(selector), A_FLOAT, A_NULL);
 }
 
@@ -202,7 +203,7 @@ inline void Shaker_addFloatInlets(t_object* o, std::initializer_list<const char*
 
 // Registers the float and bang methods of the left inlet.
 template <class T>
-inline void Shaker_addLeftInlet(t_class* c, void (*count)(T*, t_float), void (*bang)(T*)) {
+inline void Shaker_addLeftInlet(t_class* c, void (*count)(T*, t_floatarg), void (*bang)(T*)) {
     class_addfloat(c, reinterpret_cast<t_method>(count));
     class_addbang(c, reinterpret_cast<t_method>(bang));
 }

@@ -13,28 +13,28 @@ struct t_guiro {
     t_object x_obj;
     Scrape x_scrape;  // position, speed, energy, ratchet (no fixed ratchet step)
     Resonator x_res[2];
-    t_float x_level;  // sound level
-    t_float x_soundDecay;
+    float x_level;  // sound level
+    float x_soundDecay;
     std::int64_t x_count;
-    t_float x_shake_damp;  // scrape speed, when it changes
-    t_float x_shake_max;   // scrape start position, when it changes
-    t_float x_res_freq;
-    t_float x_res_freq2;
+    float x_shake_damp;  // scrape speed, when it changes
+    float x_shake_max;   // scrape start position, when it changes
+    float x_res_freq;
+    float x_res_freq2;
     std::int64_t x_countCopy;
-    t_float x_shakeDampCopy;
-    t_float x_shakeMaxCopy;
-    t_float x_resFreqCopy;
-    t_float x_resFreq2Copy;
+    float x_shakeDampCopy;
+    float x_shakeMaxCopy;
+    float x_resFreqCopy;
+    float x_resFreq2Copy;
     OutputDelay x_delay;
-    t_float x_sr;  // the rate at creation: the dsp method does not store it
-    t_float x_period;
+    float x_sr;  // the rate at creation: the dsp method does not store it
+    float x_period;
 };
 
 void* guiro_new() {
     auto* x = reinterpret_cast<t_guiro*>(pd_new(guiro_class));
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_freq2"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     // a scrape starts as soon as audio runs
     x->x_scrape = {0.0f, 0.00015f, 0.9f, 0.0f, 0.0f};
@@ -58,7 +58,7 @@ void* guiro_new() {
     return x;
 }
 
-void guiro_float(t_guiro* x, t_float f) { x->x_count = Shaker_count(f); }
+void guiro_float(t_guiro* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 // A new scrape from the next sample on; the ratchet keeps its value.
 void guiro_bang(t_guiro* x) {
@@ -66,10 +66,10 @@ void guiro_bang(t_guiro* x) {
     x->x_scrape.position = 0.0f;
 }
 
-void guiro_res_freq(t_guiro* x, t_float f) { x->x_res_freq = f; }
-void guiro_res_freq2(t_guiro* x, t_float f) { x->x_res_freq2 = f; }
-void guiro_shake_damp(t_guiro* x, t_float f) { x->x_shake_damp = f; }
-void guiro_shake_max(t_guiro* x, t_float f) { x->x_shake_max = f; }
+void guiro_res_freq(t_guiro* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
+void guiro_res_freq2(t_guiro* x, t_floatarg f) { x->x_res_freq2 = quavelet::single(f); }
+void guiro_shake_damp(t_guiro* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
+void guiro_shake_max(t_guiro* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* guiro_perform(t_int* w) {
     auto* x = quavelet::arg<t_guiro>(w, 1);

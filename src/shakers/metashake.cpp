@@ -28,23 +28,23 @@ struct t_metashake {
     Particles x_shake;  // energy, sound level, gain, sound and system decay
     Resonator x_res[5];
     std::int64_t x_instrument;
-    t_float x_count;  // objects; kept fractional
-    t_float x_shake_damp;
-    t_float x_shake_max;  // the guiro: scrape start position
-    t_float x_res_freq[5];  // res_freq, res_freq1 .. res_freq4, Hz
-    t_float x_countCopy;
-    t_float x_resFreqCopy[5];
-    t_float x_shakeDampCopy;
-    t_float x_shakeMaxCopy;
-    t_float x_res_spread;  // used limited to 0 .. 0.4
-    t_float x_res_random;  // used limited to 0 .. 0.4
-    t_float x_resSpreadCopy;
-    t_float x_resRandomCopy;
-    t_float x_scrapeVelCopy;
-    t_float x_scrapeVel;  // the guiro's speed, read at every sample
+    float x_count;  // objects; kept fractional
+    float x_shake_damp;
+    float x_shake_max;  // the guiro: scrape start position
+    float x_res_freq[5];  // res_freq, res_freq1 .. res_freq4, Hz
+    float x_countCopy;
+    float x_resFreqCopy[5];
+    float x_shakeDampCopy;
+    float x_shakeMaxCopy;
+    float x_res_spread;  // used limited to 0 .. 0.4
+    float x_res_random;  // used limited to 0 .. 0.4
+    float x_resSpreadCopy;
+    float x_resRandomCopy;
+    float x_scrapeVelCopy;
+    float x_scrapeVel;  // the guiro's speed, read at every sample
     OutputDelay x_delay;
-    t_float x_sr;
-    t_float x_period;
+    float x_sr;
+    float x_period;
     std::int64_t x_power;  // 0 mutes
 };
 
@@ -53,7 +53,7 @@ void* metashake_new() {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"shake_damp", "shake_max", "res_freq", "res_freq1", "res_freq2", "res_freq3",
                                       "res_freq4", "scrapeVel", "res_spread", "res_random"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_power = 1;
     for (int k = 0; k < 5; k++) {
@@ -76,7 +76,7 @@ void* metashake_new() {
     return x;
 }
 
-void metashake_float(t_metashake* x, t_float f) { x->x_count = f; }
+void metashake_float(t_metashake* x, t_floatarg f) { x->x_count = quavelet::single(f); }
 
 void metashake_clear(t_metashake* x) {
     post("metashake: zeroing delay lines");
@@ -167,16 +167,16 @@ void setpower(t_metashake* x, t_symbol*, int argc, t_atom* argv) {
     }
 }
 
-void metashake_float1(t_metashake* x, t_float f) { x->x_shake_damp = f; }
-void metashake_float2(t_metashake* x, t_float f) { x->x_shake_max = f; }
-void metashake_float3(t_metashake* x, t_float f) { x->x_res_freq[0] = f; }
-void metashake_float4(t_metashake* x, t_float f) { x->x_res_freq[1] = f; }
-void metashake_float5(t_metashake* x, t_float f) { x->x_res_freq[2] = f; }
-void metashake_float6(t_metashake* x, t_float f) { x->x_res_freq[3] = f; }
-void metashake_float7(t_metashake* x, t_float f) { x->x_res_freq[4] = f; }
-void metashake_float8(t_metashake* x, t_float f) { x->x_scrapeVel = f; }
-void metashake_float9(t_metashake* x, t_float f) { x->x_res_spread = f; }
-void metashake_float10(t_metashake* x, t_float f) { x->x_res_random = f; }
+void metashake_float1(t_metashake* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
+void metashake_float2(t_metashake* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
+void metashake_float3(t_metashake* x, t_floatarg f) { x->x_res_freq[0] = quavelet::single(f); }
+void metashake_float4(t_metashake* x, t_floatarg f) { x->x_res_freq[1] = quavelet::single(f); }
+void metashake_float5(t_metashake* x, t_floatarg f) { x->x_res_freq[2] = quavelet::single(f); }
+void metashake_float6(t_metashake* x, t_floatarg f) { x->x_res_freq[3] = quavelet::single(f); }
+void metashake_float7(t_metashake* x, t_floatarg f) { x->x_res_freq[4] = quavelet::single(f); }
+void metashake_float8(t_metashake* x, t_floatarg f) { x->x_scrapeVel = quavelet::single(f); }
+void metashake_float9(t_metashake* x, t_floatarg f) { x->x_res_spread = quavelet::single(f); }
+void metashake_float10(t_metashake* x, t_floatarg f) { x->x_res_random = quavelet::single(f); }
 
 // ---------------------------------------------------------------- control
 // The count, at least 1.0 (a NaN too), and the instrument's gain for it.
@@ -316,7 +316,7 @@ t_int* metashake_perform(t_int* w) {
 
 void metashake_dsp(t_metashake* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(metashake_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
@@ -335,7 +335,7 @@ QUAVELET_EXPORT void metashake_tilde_setup() {
     for (const auto& [method, selector] : instruments)
         class_addmethod(metashake_class, reinterpret_cast<t_method>(method), gensym(selector), A_NULL);
     class_addmethod(metashake_class, reinterpret_cast<t_method>(setpower), gensym("power"), A_GIMME, A_NULL);
-    const std::pair<void (*)(t_metashake*, t_float), const char*> controls[] = {
+    const std::pair<void (*)(t_metashake*, t_floatarg), const char*> controls[] = {
         {metashake_float1, "shake_damp"}, {metashake_float2, "shake_max"},  {metashake_float3, "res_freq"},
         {metashake_float4, "res_freq1"},  {metashake_float5, "res_freq2"},  {metashake_float6, "res_freq3"},
         {metashake_float7, "res_freq4"},  {metashake_float8, "scrapeVel"},  {metashake_float9, "res_spread"},

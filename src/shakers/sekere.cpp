@@ -12,16 +12,16 @@ struct t_sekere {
     Particles x_shake;  // energy, sound level, gain, sound and system decay
     Resonator x_shell;
     std::int64_t x_count;  // beads
-    t_float x_shake_dump;
-    t_float x_shake_max;  // every change shakes
-    t_float x_res_freq;
+    float x_shake_dump;
+    float x_shake_max;  // every change shakes
+    float x_res_freq;
     std::int64_t x_countCopy;
-    t_float x_resFreqCopy;
-    t_float x_shakeDumpCopy;
-    t_float x_shakeMaxCopy;
+    float x_resFreqCopy;
+    float x_shakeDumpCopy;
+    float x_shakeMaxCopy;
     OutputDelay x_delay;  // the two resonator outputs before the last
-    t_float x_sr;
-    t_float x_period;
+    float x_sr;
+    float x_period;
 };
 
 // The creation argument is taken and ignored.
@@ -29,7 +29,7 @@ void* sekere_new(t_floatarg) {
     auto* x = reinterpret_cast<t_sekere*>(pd_new(sekere_class));
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_coeff", "shake_dump", "shake_max"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);
@@ -49,7 +49,7 @@ void* sekere_new(t_floatarg) {
     return x;
 }
 
-void sekere_float(t_sekere* x, t_float f) { x->x_count = Shaker_count(f); }
+void sekere_float(t_sekere* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 void sekere_bang(t_sekere* x) {
     post("sekere: zeroing delay lines");
@@ -59,12 +59,12 @@ void sekere_bang(t_sekere* x) {
 
 // Tunes at once with the stored rate; the next block tunes again, as the
 // copy still differs.
-void sekere_res_coeff(t_sekere* x, t_float f) {
-    x->x_res_freq = f;
-    x->x_shell.a1 = Resonator_coefficient(f, x->x_sr, -1.2);
+void sekere_res_coeff(t_sekere* x, t_floatarg f) {
+    x->x_res_freq = quavelet::single(f);
+    x->x_shell.a1 = Resonator_coefficient(x->x_res_freq, x->x_sr, -1.2);
 }
-void sekere_shake_dump(t_sekere* x, t_float f) { x->x_shake_dump = f; }
-void sekere_shake_max(t_sekere* x, t_float f) { x->x_shake_max = f; }
+void sekere_shake_dump(t_sekere* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
+void sekere_shake_max(t_sekere* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* sekere_perform(t_int* w) {
     auto* x = quavelet::arg<t_sekere>(w, 1);
@@ -97,7 +97,7 @@ t_int* sekere_perform(t_int* w) {
 }
 
 void sekere_dsp(t_sekere* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(sekere_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

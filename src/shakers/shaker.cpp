@@ -15,13 +15,13 @@ t_class* shaker_class;
 
 // Attack to the target, decay to the sustain level, then sustain.
 struct ShakeEnvelope {
-    t_float target, value, rate;
-    t_float attackRate, decayRate;
-    t_float sustain;
-    t_float state;  // 0 attack, 1 decay, 2 sustain
+    float target, value, rate;
+    float attackRate, decayRate;
+    float sustain;
+    float state;  // 0 attack, 1 decay, 2 sustain
 };
 
-constexpr t_float kAttack = 0.0f, kDecay = 1.0f, kSustain = 2.0f;
+constexpr float kAttack = 0.0f, kDecay = 1.0f, kSustain = 2.0f;
 
 inline float ShakeEnvelope_tick(ShakeEnvelope* e) {
     if (e->state == kAttack) {
@@ -62,24 +62,24 @@ inline void ShakeEnvelope_recover(ShakeEnvelope* e) {
 struct t_shaker {
     t_object x_obj;
     std::int64_t x_count;  // after a change: 129 - n
-    t_float x_res_freq;
-    t_float x_shake_dump;   // after a change: the follower decay 0.02 d + 0.98
-    t_float x_shake_speed;  // after a change: 0.002 s
-    t_float x_shake_max;    // after a change: twice the value sent
+    float x_res_freq;
+    float x_shake_dump;   // after a change: the follower decay 0.02 d + 0.98
+    float x_shake_speed;  // after a change: 0.002 s
+    float x_shake_max;    // after a change: twice the value sent
     std::int64_t x_countCopy;
-    t_float x_resFreqCopy;
-    t_float x_shakeDumpCopy;
-    t_float x_shakeSpeedCopy;
-    t_float x_shakeMaxCopy;
+    float x_resFreqCopy;
+    float x_shakeDumpCopy;
+    float x_shakeSpeedCopy;
+    float x_shakeMaxCopy;
     std::int64_t x_threshold;  // a draw below it collides
-    t_float x_soundDecay;
-    t_float x_energy;  // peak follower of the envelope
-    t_float x_level;   // sound level
-    t_float x_gain;
+    float x_soundDecay;
+    float x_energy;  // peak follower of the envelope
+    float x_level;   // sound level
+    float x_gain;
     Resonator x_res;  // the one resonance (see shaker_tune)
     ShakeEnvelope x_env;
-    t_float x_sr;
-    t_float x_period;
+    float x_sr;
+    float x_period;
 };
 
 // The resonance y = b2 y2 + (b1 y1 + x) with b1 = 1.92 cos(2 pi f / sr)
@@ -96,7 +96,7 @@ void* shaker_new(t_floatarg) {
     auto* x = reinterpret_cast<t_shaker*>(pd_new(shaker_class));
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_speed", "shake_max"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_count = 8;
     x->x_res_freq = 3200.0f;
@@ -118,17 +118,17 @@ void* shaker_new(t_floatarg) {
     return x;
 }
 
-void shaker_float(t_shaker* x, t_float f) { x->x_count = Shaker_count(f); }
+void shaker_float(t_shaker* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 void shaker_bang(t_shaker* x) {
     post("shaker: zeroing delay lines");
     Resonator_clear(&x->x_res);
 }
 
-void shaker_res_freq(t_shaker* x, t_float f) { x->x_res_freq = f; }
-void shaker_shake_dump(t_shaker* x, t_float f) { x->x_shake_dump = f; }
-void shaker_shake_speed(t_shaker* x, t_float f) { x->x_shake_speed = f; }
-void shaker_shake_max(t_shaker* x, t_float f) { x->x_shake_max = f; }
+void shaker_res_freq(t_shaker* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
+void shaker_shake_dump(t_shaker* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
+void shaker_shake_speed(t_shaker* x, t_floatarg f) { x->x_shake_speed = quavelet::single(f); }
+void shaker_shake_max(t_shaker* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 // The collision threshold for m = 129 - n objects' worth: 32768 / m. With
 // 129 objects or more (m of 0 or less) no draw collides.
@@ -192,7 +192,7 @@ t_int* shaker_perform(t_int* w) {
 }
 
 void shaker_dsp(t_shaker* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(shaker_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

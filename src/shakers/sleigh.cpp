@@ -13,16 +13,16 @@ struct t_sleigh {
     Particles x_shake;  // energy, sound level, gain, sound and system decay
     Resonator x_bells[5];
     std::int64_t x_count;  // bells
-    t_float x_shake_damp;
-    t_float x_shake_max;  // every change shakes
-    t_float x_res_freq[5];  // res_freq, res_freq1 .. res_freq4: bells 1 to 5, Hz
+    float x_shake_damp;
+    float x_shake_max;  // every change shakes
+    float x_res_freq[5];  // res_freq, res_freq1 .. res_freq4: bells 1 to 5, Hz
     std::int64_t x_countCopy;
-    t_float x_shakeDampCopy;
-    t_float x_shakeMaxCopy;
-    t_float x_resFreqCopy[5];
+    float x_shakeDampCopy;
+    float x_shakeMaxCopy;
+    float x_resFreqCopy[5];
     OutputDelay x_delay;
-    t_float x_sr;
-    t_float x_period;
+    float x_sr;
+    float x_period;
 };
 
 constexpr float kBellFrequencies[5] = {2500.0f, 5300.0f, 6500.0f, 8300.0f, 9800.0f};
@@ -32,7 +32,7 @@ void* sleigh_new() {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj,
                           {"res_freq", "shake_damp", "shake_max", "res_freq1", "res_freq2", "res_freq3", "res_freq4"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     for (int k = 0; k < 5; k++) {
@@ -52,7 +52,7 @@ void* sleigh_new() {
     return x;
 }
 
-void sleigh_float(t_sleigh* x, t_float f) { x->x_count = Shaker_count(f); }
+void sleigh_float(t_sleigh* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 void sleigh_bang(t_sleigh* x) {
     post("sleigh: zeroing delay lines");
@@ -60,13 +60,13 @@ void sleigh_bang(t_sleigh* x) {
     for (auto& bell : x->x_bells) Resonator_clear(&bell);
 }
 
-void sleigh_res_freq(t_sleigh* x, t_float f) { x->x_res_freq[0] = f; }
-void sleigh_res_freq1(t_sleigh* x, t_float f) { x->x_res_freq[1] = f; }
-void sleigh_res_freq2(t_sleigh* x, t_float f) { x->x_res_freq[2] = f; }
-void sleigh_res_freq3(t_sleigh* x, t_float f) { x->x_res_freq[3] = f; }
-void sleigh_res_freq4(t_sleigh* x, t_float f) { x->x_res_freq[4] = f; }
-void sleigh_shake_damp(t_sleigh* x, t_float f) { x->x_shake_damp = f; }
-void sleigh_shake_max(t_sleigh* x, t_float f) { x->x_shake_max = f; }
+void sleigh_res_freq(t_sleigh* x, t_floatarg f) { x->x_res_freq[0] = quavelet::single(f); }
+void sleigh_res_freq1(t_sleigh* x, t_floatarg f) { x->x_res_freq[1] = quavelet::single(f); }
+void sleigh_res_freq2(t_sleigh* x, t_floatarg f) { x->x_res_freq[2] = quavelet::single(f); }
+void sleigh_res_freq3(t_sleigh* x, t_floatarg f) { x->x_res_freq[3] = quavelet::single(f); }
+void sleigh_res_freq4(t_sleigh* x, t_floatarg f) { x->x_res_freq[4] = quavelet::single(f); }
+void sleigh_shake_damp(t_sleigh* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
+void sleigh_shake_max(t_sleigh* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* sleigh_perform(t_int* w) {
     auto* x = quavelet::arg<t_sleigh>(w, 1);
@@ -100,7 +100,7 @@ t_int* sleigh_perform(t_int* w) {
 
 void sleigh_dsp(t_sleigh* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(sleigh_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

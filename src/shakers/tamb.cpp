@@ -12,20 +12,20 @@ struct t_tamb {
     Particles x_shake;  // energy, sound level, gain, sound and system decay
     Resonator x_res[3];  // the frame, then the two jingles
     std::int64_t x_count;  // jingles
-    t_float x_shake_dump;
-    t_float x_shake_max;  // every change shakes
-    t_float x_res_freq;   // the frame, Hz
+    float x_shake_dump;
+    float x_shake_max;  // every change shakes
+    float x_res_freq;   // the frame, Hz
     std::int64_t x_countCopy;
-    t_float x_resFreqCopy;
-    t_float x_shakeDumpCopy;
-    t_float x_shakeMaxCopy;
-    t_float x_res_freq1;  // jingle 2, Hz
-    t_float x_res_freq2;  // jingle 3, Hz
-    t_float x_resFreq1Copy;
-    t_float x_resFreq2Copy;
+    float x_resFreqCopy;
+    float x_shakeDumpCopy;
+    float x_shakeMaxCopy;
+    float x_res_freq1;  // jingle 2, Hz
+    float x_res_freq2;  // jingle 3, Hz
+    float x_resFreq1Copy;
+    float x_resFreq2Copy;
     OutputDelay x_delay;
-    t_float x_sr;
-    t_float x_period;
+    float x_sr;
+    float x_period;
 };
 
 // A jingle's new centre at a collision: within 5 % of its frequency.
@@ -36,7 +36,7 @@ void* tamb_new(t_floatarg) {
     auto* x = reinterpret_cast<t_tamb*>(pd_new(tamb_class));
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max", "res_freq1", "res_freq2"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     for (auto& r : x->x_res) Resonator_clear(&r);
@@ -61,7 +61,7 @@ void* tamb_new(t_floatarg) {
     return x;
 }
 
-void tamb_float(t_tamb* x, t_float f) { x->x_count = Shaker_count(f); }
+void tamb_float(t_tamb* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 void tamb_bang(t_tamb* x) {
     post("tamb: zeroing delay lines");
@@ -69,11 +69,11 @@ void tamb_bang(t_tamb* x) {
     for (auto& r : x->x_res) Resonator_clear(&r);
 }
 
-void tamb_res_freq(t_tamb* x, t_float f) { x->x_res_freq = f; }
-void tamb_res_freq1(t_tamb* x, t_float f) { x->x_res_freq1 = f; }
-void tamb_res_freq2(t_tamb* x, t_float f) { x->x_res_freq2 = f; }
-void tamb_shake_dump(t_tamb* x, t_float f) { x->x_shake_dump = f; }
-void tamb_shake_max(t_tamb* x, t_float f) { x->x_shake_max = f; }
+void tamb_res_freq(t_tamb* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
+void tamb_res_freq1(t_tamb* x, t_floatarg f) { x->x_res_freq1 = quavelet::single(f); }
+void tamb_res_freq2(t_tamb* x, t_floatarg f) { x->x_res_freq2 = quavelet::single(f); }
+void tamb_shake_dump(t_tamb* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
+void tamb_shake_max(t_tamb* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* tamb_perform(t_int* w) {
     auto* x = quavelet::arg<t_tamb>(w, 1);
@@ -109,7 +109,7 @@ t_int* tamb_perform(t_int* w) {
 }
 
 void tamb_dsp(t_tamb* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(tamb_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

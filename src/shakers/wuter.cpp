@@ -12,27 +12,27 @@ t_class* wuter_class;
 
 struct t_wuter {
     t_object x_obj;
-    t_float x_energy;  // the sound level each drop starts at; never changes
+    float x_energy;  // the sound level each drop starts at; never changes
     Resonator x_res[3];
-    t_float x_level;      // sound level
-    t_float x_amp[3];     // each resonator's input amplitude
-    t_float x_soundDecay;
-    t_float x_freq[3];    // each resonator's centre, Hz, once a drop has tuned it
+    float x_level;      // sound level
+    float x_amp[3];     // each resonator's input amplitude
+    float x_soundDecay;
+    float x_freq[3];    // each resonator's centre, Hz, once a drop has tuned it
     std::int64_t x_count;  // drop density
-    t_float x_shake_dump;  // sets the spread, when it changes
-    t_float x_shake_max;   // sets the randomness, when it changes
-    t_float x_res_freq;    // base frequency, Hz
-    t_float x_spread;
-    t_float x_randomness;
+    float x_shake_dump;  // sets the spread, when it changes
+    float x_shake_max;   // sets the randomness, when it changes
+    float x_res_freq;    // base frequency, Hz
+    float x_spread;
+    float x_randomness;
     std::int64_t x_countCopy;
-    t_float x_resFreqCopy;
-    t_float x_shakeDumpCopy;
-    t_float x_shakeMaxCopy;
+    float x_resFreqCopy;
+    float x_shakeDumpCopy;
+    float x_shakeMaxCopy;
     OutputDelay x_delay;
-    t_float x_leftGain;
-    t_float x_rightGain;
-    t_float x_sr;
-    t_float x_period;
+    float x_leftGain;
+    float x_rightGain;
+    float x_sr;
+    float x_period;
 };
 
 // The creation argument is taken and ignored.
@@ -41,7 +41,7 @@ void* wuter_new(t_floatarg) {
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_energy = 1.0f;
     x->x_level = 0.0f;
@@ -52,7 +52,7 @@ void* wuter_new(t_floatarg) {
     for (int k = 0; k < 3; k++) {
         Resonator_clear(&x->x_res[k]);
         x->x_freq[k] = static_cast<float>(angles[k] / static_cast<double>(x->x_sr));
-        x->x_res[k].a1 = static_cast<float>(std::cos(static_cast<double>(x->x_freq[k])) * -1.997);
+        x->x_res[k].a1 = static_cast<float>(quavelet::math::cos(static_cast<double>(x->x_freq[k])) * -1.997);
         x->x_res[k].a2 = 0.99700224f;
         x->x_amp[k] = 0.0f;
     }
@@ -69,7 +69,7 @@ void* wuter_new(t_floatarg) {
     return x;
 }
 
-void wuter_float(t_wuter* x, t_float f) { x->x_count = Shaker_count(f); }
+void wuter_float(t_wuter* x, t_floatarg f) { x->x_count = Shaker_count(f); }
 
 void wuter_bang(t_wuter* x) {
     post("wuter: zeroing delay lines");
@@ -77,9 +77,9 @@ void wuter_bang(t_wuter* x) {
     for (auto& r : x->x_res) Resonator_clear(&r);
 }
 
-void wuter_res_freq(t_wuter* x, t_float f) { x->x_res_freq = f; }
-void wuter_shake_dump(t_wuter* x, t_float f) { x->x_shake_dump = f; }
-void wuter_shake_max(t_wuter* x, t_float f) { x->x_shake_max = f; }
+void wuter_res_freq(t_wuter* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
+void wuter_shake_dump(t_wuter* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
+void wuter_shake_max(t_wuter* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 // What a drop sets: its place, one resonator's frequency and amplitude.
 struct Drop {
@@ -165,7 +165,7 @@ t_int* wuter_perform(t_int* w) {
 }
 
 void wuter_dsp(t_wuter* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     dsp_add(wuter_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }

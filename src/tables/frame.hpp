@@ -9,18 +9,16 @@
 #include <limits>
 
 #include "frame/host.hpp"
+#include "frame/math.hpp"
 
 namespace quavelet::tables {
 
 // Storage is always this long; the size selects how much of it is used.
 constexpr std::int64_t tableLength = 32768;
-constexpr std::size_t tableBytes = static_cast<std::size_t>(tableLength) * sizeof(t_float);
+constexpr std::size_t tableBytes = static_cast<std::size_t>(tableLength) * sizeof(float);
 constexpr std::int64_t defaultSize = 512;
 constexpr int slotCount = 64;
 
-// Wide enough for any sum or difference of two saturated 64-bit positions
-// and for size × offset, so output positions and segment spans never wrap.
-__extension__ using Wide = __int128;
 
 // List-driven generators: the numbers of the last list are the parameters.
 struct t_listgen {
@@ -29,8 +27,8 @@ struct t_listgen {
     std::int64_t x_listLength;
     std::int64_t x_size;
     std::int64_t x_offset;
-    t_float x_params[slotCount];
-    t_float* x_table;
+    float x_params[slotCount];
+    float* x_table;
     std::int64_t x_rescale;
 };
 
@@ -41,12 +39,12 @@ struct t_modegen {
     std::int64_t x_mode;
     std::int64_t x_size;
     std::int64_t x_offset;
-    t_float* x_table;
+    float* x_table;
 };
 
 using ListFill = void (*)(t_listgen*);
 
-inline std::int64_t sizeFrom(t_float f) {
+inline std::int64_t sizeFrom(double f) {
     const auto n = truncateTo<std::int64_t>(f);
     return n > tableLength ? tableLength : n;  // no lower limit: 0 or less outputs nothing
 }
@@ -58,10 +56,10 @@ inline std::size_t at(std::int64_t q) { return static_cast<std::size_t>(q); }
 // entries, the outlet and the credit line. False when the storage was
 // refused; the object then lives on without table or outlet.
 template <class R>
-bool attachTable(R* x, t_float size, const char* allocError, const char* credit) {
+bool attachTable(R* x, t_floatarg size, const char* allocError, const char* credit) {
     x->x_size = defaultSize;
     if (size != 0) x->x_size = sizeFrom(size);
-    x->x_table = static_cast<t_float*>(getbytes(tableBytes));
+    x->x_table = static_cast<float*>(getbytes(tableBytes));
     if (!x->x_table) {
         pd_error(x, "%s", allocError);
         return false;
@@ -78,21 +76,21 @@ void freeTable(R* x) {
 }
 
 template <class R>
-void setSize(R* x, t_float f) {
+void setSize(R* x, t_floatarg f) {
     x->x_size = sizeFrom(f);
 }
 
 template <class R>
-void setOffset(R* x, t_float f) {
+void setOffset(R* x, t_floatarg f) {
     x->x_offset = truncateTo<std::int64_t>(f);
 }
 
 // Divides entries 0..n-1 by their largest magnitude. A table of zeros has
 // no scale to divide by and stays as it is.
-inline void normalise(t_float* table, std::int64_t n) {
-    t_float m = 0;
+inline void normalise(float* table, std::int64_t n) {
+    float m = 0;
     for (std::int64_t i = 0; i < n; i++) {
-        const t_float a = std::fabs(table[at(i)]);
+        const float a = std::fabs(table[at(i)]);
         if (a > m) m = a;  // a NaN entry never wins
     }
     if (m == 0) return;
@@ -101,12 +99,26 @@ inline void normalise(t_float* table, std::int64_t n) {
 
 // One (position value) list per entry. Size and offset are read for every
 // entry: a patch looping back into the object may change them meanwhile.
+// The float nearest to i + size × offset for 0 <= i < size <= tableLength,
+// though the product may pass 64 bits: the exact sum as hi × 2^32 + lo from
+// 64-bit steps alone, then one rounding, alike on every processor.
+inline float positionOf(std::int64_t i, std::int64_t size, std::int64_t offset) {
+    std::int64_t hi = size * (offset >> 32);                                       // |hi| <= 2^46
+    std::int64_t lo = size * static_cast<std::int64_t>(offset & 0xffffffff) + i;  // 0 <= lo < 2^48
+    hi += lo >> 32;
+    lo &= 0xffffffff;
+    constexpr std::int64_t fits = std::int64_t{1} << 31;
+    if (hi >= -fits && hi < fits) return static_cast<float>(hi * 4294967296 + lo);
+    // Beyond 2^63 floats lie 2^40 apart: the sum rounds as any value strictly
+    // between hi × 2^32 and (hi + 1) × 2^32 does, such as (2 hi + 1) × 2^31.
+    return static_cast<float>(2 * hi + (lo != 0 ? 1 : 0)) * 2147483648.0f;
+}
+
 template <class R>
 void sendTable(R* x) {
     t_atom pair[2];
     for (std::int64_t i = 0; i < x->x_size; i++) {
-        const Wide position = static_cast<Wide>(i) + static_cast<Wide>(x->x_size) * x->x_offset;
-        SETFLOAT(&pair[0], static_cast<t_float>(position));
+        SETFLOAT(&pair[0], positionOf(i, x->x_size, x->x_offset));
         SETFLOAT(&pair[1], x->x_table[at(i)]);
         outlet_list(x->x_outlet, &s_list, 2, pair);
     }
@@ -114,17 +126,17 @@ void sendTable(R* x) {
 
 // ---- list-driven generators
 
-inline void* listgen_new(t_class* c, t_float size, t_float offset, const char* credit) {
+inline void* listgen_new(t_class* c, t_floatarg size, t_floatarg offset, const char* credit) {
     auto* x = reinterpret_cast<t_listgen*>(pd_new(c));
     x->x_offset = offset != 0 ? truncateTo<std::int64_t>(offset) : 0;
-    for (t_float& p : x->x_params) p = 0;
+    for (float& p : x->x_params) p = 0;
     x->x_rescale = 1;
     attachTable(x, size, "memory allocation error\n", credit);
     return x;
 }
 
-inline void listgen_rescale(t_listgen* x, t_float f) {
-    x->x_rescale = truncateTo<std::int64_t>(clampFloat<t_float>(f, 0, 1));
+inline void listgen_rescale(t_listgen* x, t_floatarg f) {
+    x->x_rescale = truncateTo<std::int64_t>(clampFloat(single(f), 0.0f, 1.0f));
 }
 
 // Fill, normalise if asked, output. An object without storage does nothing.
@@ -142,7 +154,7 @@ inline bool listgen_store(t_listgen* x, int argc, const t_atom* argv) {
     if (!x->x_table) return false;
     const int n = argc < 0 ? 0 : (argc < slotCount ? argc : slotCount);
     for (int k = 0; k < n; k++)
-        if (argv[k].a_type == A_FLOAT) x->x_params[k] = argv[k].a_w.w_float;
+        if (argv[k].a_type == A_FLOAT) x->x_params[k] = single(argv[k].a_w.w_float);
     x->x_listLength = n;
     return true;
 }
@@ -166,7 +178,7 @@ inline t_class* listgen_class(const char* name, void* (*ctor)(t_floatarg, t_floa
 
 // ---- mode-driven generators
 
-inline void* modegen_new(t_class* c, t_float size, t_float offset, std::int64_t mode, const char* credit) {
+inline void* modegen_new(t_class* c, t_floatarg size, t_floatarg offset, std::int64_t mode, const char* credit) {
     auto* x = reinterpret_cast<t_modegen*>(pd_new(c));
     x->x_offset = offset != 0 ? truncateTo<std::int64_t>(offset) : 0;
     x->x_mode = mode;
@@ -197,7 +209,7 @@ inline t_class* modegen_class(const char* name, void* (*ctor)(t_floatarg, t_floa
 
 // A segment end taken from a float: truncated toward zero, saturating at
 // the 64-bit limits. The caller has already skipped non-finite ends.
-inline std::int64_t segmentEnd(t_float f) { return truncateTo<std::int64_t>(f); }
+inline std::int64_t segmentEnd(double f) { return truncateTo<std::int64_t>(f); }
 
 // The position after `end`, saturating (positions that far out never reach
 // the table).
@@ -208,14 +220,18 @@ inline std::int64_t nextStart(std::int64_t end) {
 // Straight line over positions j..end (counted from 1: position k is entry
 // k-1), from a towards b without reaching b; only positions 1..size are
 // stored, so only those are visited.
-inline void lineSegment(t_listgen* x, std::int64_t j, std::int64_t end, t_float a, t_float b) {
+inline void lineSegment(t_listgen* x, std::int64_t j, std::int64_t end, float a, float b) {
     if (j > end) return;
-    const auto span = static_cast<t_float>(static_cast<Wide>(end) - j + 1);
-    const t_float d = b - a;
+    // end - j + 1 and k - j are 1..2^64 and 0..2^64-1: exact in 64 unsigned
+    // bits (but for 2^64), then rounded once
+    const std::uint64_t gap = static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(j);
+    const float span = gap == std::numeric_limits<std::uint64_t>::max() ? 18446744073709551616.0f
+                                                                       : static_cast<float>(gap + 1);
+    const float d = b - a;
     const std::int64_t first = j > 1 ? j : 1;
     const std::int64_t last = end < x->x_size ? end : x->x_size;
     for (std::int64_t k = first; k <= last; k++)
-        x->x_table[at(k - 1)] = (static_cast<t_float>(static_cast<Wide>(k) - j) * d) / span + a;
+        x->x_table[at(k - 1)] = (static_cast<float>(static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(j)) * d) / span + a;
 }
 
 }  // namespace quavelet::tables

@@ -14,21 +14,21 @@ t_class* gen17_class;
 void gen17_fill(t_listgen* x) {
     const std::int64_t size = x->x_size;
     if (size <= 0) return;
-    t_float* table = x->x_table;
-    const t_float* slot = x->x_params;
+    float* table = x->x_table;
+    const float* slot = x->x_params;
     const std::int64_t length = x->x_listLength;
     if (length == 0) {
         for (std::int64_t i = 0; i < size; i++) table[tables::at(i)] = 0;
         return;
     }
-    const auto h = static_cast<t_float>(static_cast<double>(size / 2) - 0.5);
+    const auto h = static_cast<float>(static_cast<double>(size / 2) - 0.5);
     for (std::int64_t i = 0; i < size; i++) {
-        const t_float xv = static_cast<t_float>(i) / h + -1.0f;
-        t_float sum = 0, previous = 1, current = xv;
-        const t_float twice = xv + xv;
+        const float xv = static_cast<float>(i) / h + -1.0f;
+        float sum = 0, previous = 1, current = xv;
+        const float twice = xv + xv;
         for (std::int64_t k = 0; k < length; k++) {
             sum = sum + slot[k] * current;
-            const t_float next = twice * current - previous;  // T(n+1) = 2x T(n) - T(n-1)
+            const float next = twice * current - previous;  // T(n+1) = 2x T(n) - T(n-1)
             previous = current;
             current = next;
         }

@@ -21,43 +21,43 @@ struct Draws {
         s = s * 1103515245u + 12345u;
         return static_cast<int>((s >> 16) & 32767);
     }
-    t_float unit() { return static_cast<t_float>(next()) * 3.0517578125e-05f; }  // × 2^-15, exact
+    float unit() { return static_cast<float>(next()) * 3.0517578125e-05f; }  // × 2^-15, exact
 };
 
-t_float gaussian(Draws& r) {
+float gaussian(Draws& r) {
     for (;;) {
         int sum = 0;
         for (int k = 0; k < 12; k++) sum += r.next();
-        const t_float g = static_cast<t_float>(sum) / 32768.0f;
-        const t_float v = (g + -6.0f) * 0.166666f + 0.5f;
+        const float g = static_cast<float>(sum) / 32768.0f;
+        const float v = (g + -6.0f) * 0.166666f + 0.5f;
         if (v >= 0 && v <= 1) return v;
     }
 }
 
-t_float cauchy(Draws& r) {
+float cauchy(Draws& r) {
     for (;;) {
-        t_float u = r.unit();
+        float u = r.unit();
         while (u == 0.5f) u = r.unit();
-        const auto a = static_cast<t_float>(static_cast<double>(u) * 3.141592654);
-        const auto v = static_cast<t_float>(std::tan(static_cast<double>(a)) * static_cast<double>(0.00628338f) + 0.5);
+        const auto a = static_cast<float>(static_cast<double>(u) * 3.141592654);
+        const auto v = static_cast<float>(quavelet::math::tan(static_cast<double>(a)) * static_cast<double>(0.00628338f) + 0.5);
         if (v >= 0 && v <= 1) return v;
     }
 }
 
-t_float entry(std::int64_t mode, Draws& r) {
+float entry(std::int64_t mode, Draws& r) {
     switch (mode) {
         case 0:
             return r.unit();
         case 1: {
-            const t_float u1 = r.unit(), u2 = r.unit();
+            const float u1 = r.unit(), u2 = r.unit();
             return u2 < u1 ? u2 : u1;
         }
         case 2: {
-            const t_float u1 = r.unit(), u2 = r.unit();
+            const float u1 = r.unit(), u2 = r.unit();
             return u2 > u1 ? u2 : u1;
         }
         case 3: {
-            const t_float u1 = r.unit(), u2 = r.unit();
+            const float u1 = r.unit(), u2 = r.unit();
             return (u2 + u1) * 0.5f;
         }
         case 4:
@@ -72,10 +72,10 @@ t_float entry(std::int64_t mode, Draws& r) {
 void DoTheDo(t_modegen* x) {
     if (!tables::modegen_ready(x)) return;
     Draws r{static_cast<std::uint64_t>(quavelet::truncateTo<std::int64_t>(clock_getlogicaltime()))};
-    t_float* table = x->x_table;
+    float* table = x->x_table;
     for (std::int64_t i = 0; i < x->x_size; i++) {
-        const t_float e = entry(x->x_mode, r);
-        table[tables::at(i)] = static_cast<t_float>(static_cast<double>(e) * 2 + -1.0);
+        const float e = entry(x->x_mode, r);
+        table[tables::at(i)] = static_cast<float>(static_cast<double>(e) * 2 + -1.0);
     }
     tables::sendTable(x);
 }

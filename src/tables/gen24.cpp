@@ -14,14 +14,14 @@ t_class* gen24_class;
 void gen24_fill(t_listgen* x) {
     const std::int64_t length = x->x_listLength;
     if (length < 2) return;
-    const t_float* slot = x->x_params;
-    const t_float scale = static_cast<t_float>(x->x_size) / slot[length - 2];
-    t_float a = slot[1];  // the first x is not used: the first segment starts at position 1
+    const float* slot = x->x_params;
+    const float scale = static_cast<float>(x->x_size) / slot[length - 2];
+    float a = slot[1];  // the first x is not used: the first segment starts at position 1
     std::int64_t j = 1;
     for (int i = 1; i < length && i + 2 < tables::slotCount; i += 2) {
-        const t_float xi = slot[i + 1];
-        const t_float b = slot[i + 2];
-        const t_float endf = xi * scale + 1.0f;
+        const float xi = slot[i + 1];
+        const float b = slot[i + 2];
+        const float endf = xi * scale + 1.0f;
         const std::int64_t end = tables::segmentEnd(endf);
         if (std::isfinite(endf)) tables::lineSegment(x, j, end, a, b);  // nor here (e.g. a last x of 0)
         j = tables::nextStart(end);

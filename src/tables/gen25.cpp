@@ -15,14 +15,14 @@ t_class* gen25_class;
 void DoTheDo(t_modegen* x) {
     if (!tables::modegen_ready(x)) return;
     const std::int64_t size = x->x_size;
-    t_float* table = x->x_table;
-    const auto D = static_cast<double>(static_cast<t_float>(size));
+    float* table = x->x_table;
+    const auto D = static_cast<double>(static_cast<float>(size));
     if (x->x_mode == 1 || x->x_mode == 2) {
         const double base = x->x_mode == 1 ? 0.5 : 0.54;
         const double depth = x->x_mode == 1 ? 0.5 : 0.46;
         for (std::int64_t i = 0; i < size; i++) {
-            const double theta = static_cast<double>(static_cast<t_float>(i)) * 6.283185307179586 / D;
-            table[tables::at(i)] = static_cast<t_float>(base - depth * std::cos(theta));
+            const double theta = static_cast<double>(static_cast<float>(i)) * 6.283185307179586 / D;
+            table[tables::at(i)] = static_cast<float>(base - depth * quavelet::math::cos(theta));
         }
     }
     tables::normalise(table, size);

@@ -15,15 +15,15 @@ t_class* gen5_class;
 void gen5_fill(t_listgen* x) {
     const std::int64_t length = x->x_listLength;
     if (length < 2) return;
-    t_float* table = x->x_table;
-    const t_float* slot = x->x_params;
+    float* table = x->x_table;
+    const float* slot = x->x_params;
     std::int64_t p = 0;
-    t_float v = slot[0];
+    float v = slot[0];
     // the value after the last length may be a slot an earlier list left behind
     for (int i = 1; i < length && i + 1 < tables::slotCount; i += 2) {
-        const t_float n = slot[i];
-        const t_float w = slot[i + 1];
-        const t_float endf = static_cast<t_float>(p) + n;
+        const float n = slot[i];
+        const float w = slot[i + 1];
+        const float endf = static_cast<float>(p) + n;
         // a segment of no, infinite or undefined length draws nothing
         if (n == 0 || !std::isfinite(endf)) {
             p = tables::segmentEnd(endf);
@@ -31,9 +31,9 @@ void gen5_fill(t_listgen* x) {
             continue;
         }
         if (p >= 0 && p < tables::tableLength) table[tables::at(p)] = v;  // even beyond the size
-        const t_float ratio = w / v;
+        const float ratio = w / v;
         const auto multiplier =
-            static_cast<t_float>(std::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(n)));
+            static_cast<float>(quavelet::math::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(n)));
         const std::int64_t end = tables::segmentEnd(endf);
         const std::int64_t first = p < 1 ? 1 : tables::nextStart(p);
         const std::int64_t stop = end < x->x_size ? end : x->x_size;

@@ -15,13 +15,13 @@ t_class* gen7_class;
 void gen7_fill(t_listgen* x) {
     const std::int64_t length = x->x_listLength;
     if (length < 2) return;
-    const t_float* slot = x->x_params;
+    const float* slot = x->x_params;
     std::int64_t j = 1;  // positions count from 1
-    t_float a = slot[0];
+    float a = slot[0];
     for (int i = 1; i < length && i + 1 < tables::slotCount; i += 2) {
-        const t_float n = slot[i];
-        const t_float b = slot[i + 1];
-        const t_float endf = (static_cast<t_float>(j) + n) + -1.0f;
+        const float n = slot[i];
+        const float b = slot[i + 1];
+        const float endf = (static_cast<float>(j) + n) + -1.0f;
         const std::int64_t end = tables::segmentEnd(endf);
         if (std::isfinite(endf)) tables::lineSegment(x, j, end, a, b);  // an undefined end draws nothing
         j = tables::nextStart(end);

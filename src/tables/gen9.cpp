@@ -14,21 +14,21 @@ t_class* gen9_class;
 void gen9_fill(t_listgen* x) {
     const std::int64_t size = x->x_size;
     if (size <= 0) return;
-    t_float* table = x->x_table;
-    const t_float* slot = x->x_params;
+    float* table = x->x_table;
+    const float* slot = x->x_params;
     for (std::int64_t i = 0; i < size; i++) table[tables::at(i)] = 0;
     // complete triplets counted from the end of the list, the last one first
     for (std::int64_t t = x->x_listLength - 1; t >= 2; t -= 3) {
-        const t_float partial = slot[t - 2];
-        const t_float amp = slot[t - 1];
-        const t_float phase = slot[t];
+        const float partial = slot[t - 2];
+        const float amp = slot[t - 1];
+        const float phase = slot[t];
         if (amp == 0) continue;
-        const t_float cycle = static_cast<t_float>(size) / partial;
+        const float cycle = static_cast<float>(size) / partial;
         const double turn = static_cast<double>(phase) / 360;
         for (std::int64_t i = 0; i < size; i++) {
-            const t_float r = static_cast<t_float>(i) / cycle;
+            const float r = static_cast<float>(i) / cycle;
             const double theta = 6.2831853 * (turn + static_cast<double>(r));
-            table[tables::at(i)] += static_cast<t_float>(static_cast<double>(amp) * std::sin(theta));
+            table[tables::at(i)] += static_cast<float>(static_cast<double>(amp) * quavelet::math::sin(theta));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/host.hpp"
+#include "frame/math.hpp"
 #include "units/random.hpp"
 
 // ---------------------------------------------------------------- Noise
@@ -32,7 +33,7 @@ inline void BowTabl_init(BowTabl* p) {
 
 namespace quavelet::detail {
 // base^-4 computed in double and rounded to float: the float that rounding
-// std::pow(base, -4.0) gives, at a fraction of its cost, for the bases the
+// quavelet::math::pow(base, -4.0) gives, at a fraction of its cost, for the bases the
 // bow table meets (0.75 and up). 1 / (b^2)^2 is within a few units in the
 // last place of double of the true power, as is pow; the two round to the
 // same float unless a rounding boundary of float lies close to them, and
@@ -41,7 +42,7 @@ namespace quavelet::detail {
 // that alternates between sticking and slipping would make it one the
 // processor mispredicts.
 inline float bowPower(float base) {
-    if (!(base >= 0.5f && base < 1048576.0f)) return static_cast<float>(std::pow(static_cast<double>(base), -4.0));
+    if (!(base >= 0.5f && base < 1048576.0f)) return static_cast<float>(quavelet::math::pow(static_cast<double>(base), -4.0));
     const double b = static_cast<double>(base);
     const double b2 = b * b;
     const double r = 1.0 / (b2 * b2);
@@ -51,7 +52,7 @@ inline float bowPower(float base) {
     const float below = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) - 1u);
     const double half = (static_cast<double>(f) - static_cast<double>(below)) * 0.5;
     const double off = r - static_cast<double>(f);
-    if (!(half - std::fabs(off) > r * 0x1p-46)) f = static_cast<float>(std::pow(b, -4.0));
+    if (!(half - std::fabs(off) > r * 0x1p-46)) f = static_cast<float>(quavelet::math::pow(b, -4.0));
     return quavelet::selectBits(base <= 1.0f, 1.0f, f);
 }
 }  // namespace quavelet::detail

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "units/delays.hpp"
 #include "units/excitation.hpp"
@@ -46,6 +48,16 @@ inline bool allFiniteSpan(const float* p, std::int64_t n) noexcept {
     for (; i < n; i++) all |= (std::bit_cast<std::uint32_t>(p[i]) & exponent) + carry;
     for (int k = 0; k < lanes; k++) all |= acc[k];
     return (all & 0x80000000u) == 0;
+}
+
+// A 64-bit-float host's samples: whether each is finite once taken into
+// single precision (quavelet::single), where a value beyond float's range
+// becomes an infinity.
+inline bool allFiniteSpan(const double* p, std::int64_t n) noexcept {
+    constexpr double largest = std::numeric_limits<float>::max();
+    for (std::int64_t i = 0; i < n; i++)
+        if (!(std::fabs(p[i]) <= largest)) return false;  // NaN too
+    return true;
 }
 
 // Whether the `count` samples written last into a circular buffer of

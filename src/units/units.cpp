@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "frame/host.hpp"
+#include "frame/math.hpp"
 
 using quavelet::truncateTo;
 using quavelet::detail::wrapIndex;
@@ -57,7 +58,7 @@ void BiQuad_setFreqAndReson(BiQuad* p, float freq, float reson, float sampleRate
     if (sampleRate <= 0.0f) sampleRate = 44100.0f;
     p->poleCoeffs[1] = -(reson * reson);
     const double angle = static_cast<double>(freq) * 6.283185307 / static_cast<double>(sampleRate);
-    p->poleCoeffs[0] = static_cast<float>(2.0 * static_cast<double>(reson) * std::cos(angle));
+    p->poleCoeffs[0] = static_cast<float>(2.0 * static_cast<double>(reson) * quavelet::math::cos(angle));
 }
 
 // ======================================================== delay lines
@@ -192,7 +193,7 @@ void LipFilt_setFreq(LipFilt* p, float freq, float sampleRate) {
     float r = sampleRate;
     if (r < 22050.0f) r = 22050.0f;
     const double angle = static_cast<double>(freq) * 6.283185307 / static_cast<double>(r);
-    p->poleCoeffs[0] = static_cast<float>(std::cos(angle) * 1.994);
+    p->poleCoeffs[0] = static_cast<float>(quavelet::math::cos(angle) * 1.994);
     p->poleCoeffs[1] = static_cast<float>(-0.994009);
     p->filterGain = 0.03f;
 }

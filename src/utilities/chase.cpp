@@ -39,8 +39,8 @@ t_int* chase_perform(t_int* w) {
         t_sample* larger = outs[0];
         t_sample* smaller = outs[1];
         for (int i = 0; i < n; i++) {
-            const t_sample ref = r[i];
-            const t_sample d1 = std::fabs(p[i] - ref), d2 = std::fabs(q[i] - ref);
+            const float ref = quavelet::single(r[i]);
+            const float d1 = std::fabs(quavelet::single(p[i]) - ref), d2 = std::fabs(quavelet::single(q[i]) - ref);
             const bool first = d1 > d2;  // equality and NaN: not
             larger[i] = first ? d1 : d2;
             smaller[i] = first ? d2 : d1;

@@ -10,16 +10,16 @@ namespace {
 t_class* dcblock_class;
 
 struct t_dcstate {
-    t_float xm1;  // previous input
-    t_float ym1;  // previous output
+    float xm1;  // previous input
+    float ym1;  // previous output
 };
 
 struct t_dcblock {
     t_object x_obj;
     t_float x_in;      // constant of the main inlet while nothing is connected
     quavelet::ChannelStates<t_dcstate> x_state;  // per channel
-    t_float x_sr;      // sample rate
-    t_float x_period;  // 1 / sample rate
+    float x_sr;      // sample rate
+    float x_period;  // 1 / sample rate
 };
 
 void* dcblock_new() {
@@ -27,7 +27,7 @@ void* dcblock_new() {
     x->x_sr = x->x_period = 0;
     x->x_state.first = {0, 0};
     quavelet::addSignalOutlet(&x->x_obj);
-    x->x_sr = sys_getsr();
+    x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
     x->x_state.first = {0, 0};
     return x;
@@ -42,11 +42,11 @@ t_int* dcblock_perform(t_int* w) {
         const t_sample* in = ins[0];
         t_sample* out = outs[0];
         t_dcstate& s = x->x_state[c];
-        t_float xm1 = s.xm1, ym1 = s.ym1;
+        float xm1 = s.xm1, ym1 = s.ym1;
         for (int i = 0; i < n; i++) {
-            const t_float in_i = in[i];  // read before writing: in and out may share a vector
-            const t_float d = in_i - xm1;
-            ym1 = static_cast<t_float>(static_cast<double>(ym1) * 0.99 + static_cast<double>(d));
+            const float in_i = quavelet::single(in[i]);  // read before writing: in and out may share a vector
+            const float d = in_i - xm1;
+            ym1 = static_cast<float>(static_cast<double>(ym1) * 0.99 + static_cast<double>(d));
             xm1 = in_i;
             out[i] = ym1;
         }
@@ -57,7 +57,7 @@ t_int* dcblock_perform(t_int* w) {
 }
 
 void dcblock_dsp(t_dcblock* x, t_signal** sp) {
-    x->x_sr = sp[0]->s_sr;
+    x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     const int channels = quavelet::channelCount(sp[0]);
     const int processed = quavelet::ChannelStates_resize(x->x_state, channels, t_dcstate{0, 0}, &x->x_obj);

@@ -18,7 +18,7 @@ struct t_escal {
     std::int64_t x_mode;  // -1, 0 or 1
 };
 
-std::int64_t escal_modeFrom(t_float f) { return quavelet::truncateClamped<std::int64_t>(f, -1, 1); }
+std::int64_t escal_modeFrom(t_floatarg f) { return quavelet::truncateClamped<std::int64_t>(f, -1, 1); }
 
 void* escal_new(t_floatarg f) {
     auto* x = reinterpret_cast<t_escal*>(pd_new(escal_class));
@@ -49,16 +49,16 @@ void escal_float(t_escal* x, t_floatarg f) { x->x_mode = escal_modeFrom(f); }
 // leaves it as it is. Every choice is made by bits, so that the compiler
 // does four or more samples at a time with vector instructions.
 template <std::int64_t mode>
-inline t_float escal_step(t_float v) {
+inline float escal_step(float v) {
     using quavelet::selectBits;
-    constexpr t_float wholeFrom = 8388608.0f, limit = 9223372036854775808.0f;  // 2^23, 2^63
-    const bool small = std::fabs(v) < wholeFrom;                               // false for NaN
+    constexpr float wholeFrom = 8388608.0f, limit = 9223372036854775808.0f;  // 2^23, 2^63
+    const bool small = std::fabs(v) < wholeFrom;                             // false for NaN
     // truncated within the 32-bit range (+0 for the rest)
-    const auto truncated = static_cast<t_float>(static_cast<std::int32_t>(selectBits(small, v, 0.0f)));
-    const t_float whole = selectBits(small, truncated, v);
-    const t_float phi = v - whole;
-    const t_float known = selectBits(whole == whole, whole, 0.0f);  // NaN truncates to 0
-    const t_float t = selectBits(known < -limit, -limit, selectBits(known > limit, limit, known));
+    const auto truncated = static_cast<float>(static_cast<std::int32_t>(selectBits(small, v, 0.0f)));
+    const float whole = selectBits(small, truncated, v);
+    const float phi = v - whole;
+    const float known = selectBits(whole == whole, whole, 0.0f);  // NaN truncates to 0
+    const float t = selectBits(known < -limit, -limit, selectBits(known > limit, limit, known));
     bool up = false;
     if constexpr (mode == 0) up = phi >= 0.5f;
     if constexpr (mode == 1) up = phi != 0.0f;
@@ -70,7 +70,7 @@ inline t_float escal_step(t_float v) {
 // vector (the compiler's vector loop takes that case too).
 template <std::int64_t mode>
 void escal_block(const t_sample* in, t_sample* out, int n) {
-    for (int i = 0; i < n; i++) out[i] = escal_step<mode>(in[i]);
+    for (int i = 0; i < n; i++) out[i] = escal_step<mode>(quavelet::single(in[i]));
 }
 
 // Arguments as quavelet::addChannelPerform lays them out: one input, one output.

@@ -14,29 +14,29 @@ t_class* sigflip_class;
 
 struct t_sigflip {
     t_object x_obj;
-    t_float x_value;  // the creation argument or the last float at the left inlet; nothing reads it
+    float x_value;  // the creation argument or the last float at the left inlet; nothing reads it
 };
 
 void* sigflip_new(t_floatarg f) {
     auto* x = reinterpret_cast<t_sigflip*>(pd_new(sigflip_class));
     quavelet::addSignalInlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
-    x->x_value = f;
+    x->x_value = quavelet::single(f);
     post("flip~: folds back what passes the threshold");
     return x;
 }
 
-void sigflip_float(t_sigflip* x, t_floatarg f) { x->x_value = f; }
+void sigflip_float(t_sigflip* x, t_floatarg f) { x->x_value = quavelet::single(f); }
 
 // Both reflections are computed and one is chosen by bits, so that a group
 // of samples takes no branches.
-inline t_float sigflip_step(t_float a, t_float threshold) {
-    const t_float b = std::fabs(threshold);
-    const t_float m = std::fabs(a);
-    const t_float above = (b - a) + b;  // a reflected at +b
-    const auto below = static_cast<t_float>((static_cast<double>(m) - static_cast<double>(b)) +
+inline float sigflip_step(float a, float threshold) {
+    const float b = std::fabs(threshold);
+    const float m = std::fabs(a);
+    const float above = (b - a) + b;  // a reflected at +b
+    const auto below = static_cast<float>((static_cast<double>(m) - static_cast<double>(b)) +
                                             (0.0 - static_cast<double>(b)));  // at -b
-    const t_float reflected = quavelet::selectBits(a >= 0.0f, above, below);
+    const float reflected = quavelet::selectBits(a >= 0.0f, above, below);
     return quavelet::selectBits(m > b, reflected, a);  // within the threshold, or a NaN: the input
 }
 
@@ -54,11 +54,11 @@ t_int* sigflip2_perform(t_int* w) {
         t_sample* out = outs[0];
         int i = 0;
         for (; i + kGroup <= n; i += kGroup) {
-            t_sample a[kGroup], t[kGroup];
-            for (int k = 0; k < kGroup; k++) a[k] = in[i + k], t[k] = threshold[i + k];
+            float a[kGroup], t[kGroup];
+            for (int k = 0; k < kGroup; k++) a[k] = quavelet::single(in[i + k]), t[k] = quavelet::single(threshold[i + k]);
             for (int k = 0; k < kGroup; k++) out[i + k] = sigflip_step(a[k], t[k]);
         }
-        for (; i < n; i++) out[i] = sigflip_step(in[i], threshold[i]);
+        for (; i < n; i++) out[i] = sigflip_step(quavelet::single(in[i]), quavelet::single(threshold[i]));
     });
 }
 

@@ -11,22 +11,22 @@ namespace {
 
 t_class* jitter_class;
 
-constexpr t_float kMaxRange = 65535.0f;
+constexpr float kMaxRange = 65535.0f;
 
 struct t_jitter {
     t_object x_obj;
     t_float x_in;           // constant of the main inlet while nothing is connected
-    t_float x_range;        // jitter amplitude, 0 .. 65535
+    float x_range;        // jitter amplitude, 0 .. 65535
     std::int64_t x_manual;  // 0: fresh jitter every sample; 1: the held offset
-    quavelet::ChannelStates<t_float> x_held;  // the offset of manual mode, per channel
+    quavelet::ChannelStates<float> x_held;  // the offset of manual mode, per channel
     int x_channels;  // channels at the last dsp call (0 before any: one)
 };
 
-void jitter_range(t_jitter* x, t_floatarg f) { x->x_range = quavelet::clampFloat(f, 0.0f, kMaxRange); }
+void jitter_range(t_jitter* x, t_floatarg f) { x->x_range = quavelet::clampFloat(quavelet::single(f), 0.0f, kMaxRange); }
 void jitter_manual(t_jitter* x, t_floatarg f) { x->x_manual = quavelet::truncateClamped<std::int64_t>(f, 0, 1); }
 
 // From -range up to +range.
-inline t_float jitter_offset(t_float range) { return ((quavelet::unitValue(Random_full()) * range) * 2.0f) - range; }
+inline float jitter_offset(float range) { return ((quavelet::unitValue(Random_full()) * range) * 2.0f) - range; }
 
 // One draw for each channel the last dsp call gave the object, in channel order.
 void jitter_bang(t_jitter* x) {
@@ -50,13 +50,13 @@ t_int* jitter_perform(t_int* w) {
     return quavelet::forEachChannel<1, 1>(w, [x](int c, const auto& ins, const auto& outs, int n) {
         const t_sample* in = ins[0];
         t_sample* out = outs[0];
-        const t_float range = x->x_range;
+        const float range = x->x_range;
         if (x->x_manual) {
-            const t_float held = x->x_held[c];
-            for (int i = 0; i < n; i++) out[i] = in[i] + held;
+            const float held = x->x_held[c];
+            for (int i = 0; i < n; i++) out[i] = quavelet::single(in[i]) + held;
         } else {
             // one draw per sample, in sample order
-            for (int i = 0; i < n; i++) out[i] = ((quavelet::unitValue(Random_full()) * range) * 2.0f + in[i]) - range;
+            for (int i = 0; i < n; i++) out[i] = ((quavelet::unitValue(Random_full()) * range) * 2.0f + quavelet::single(in[i])) - range;
         }
     });
 }

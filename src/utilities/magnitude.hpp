@@ -16,7 +16,7 @@ namespace quavelet::magnitude {
 
 struct t_magnitude {
     t_object x_obj;
-    t_float x_value;      // the number operand; its sign stays, only |value| is used
+    float x_value;      // the number operand; its sign stays, only |value| is used
     std::int64_t x_mode;  // numberMode or signalMode, fixed at creation
 };
 
@@ -27,7 +27,7 @@ enum class Wins { Larger, Smaller };
 // Whether the first operand is passed on, given both magnitudes; ties go to
 // the first, and a NaN makes the comparison false.
 template <Wins w>
-inline bool keepFirst(t_float first, t_float second) {
+inline bool keepFirst(float first, float second) {
     if constexpr (w == Wins::Larger) return second <= first;
     else return first <= second;
 }
@@ -44,15 +44,15 @@ t_int* numberPerform(t_int* args) {
     return forEachChannel<1, 1>(args, [x](int, const auto& ins, const auto& outs, int n) {
         const t_sample* in = ins[0];
         t_sample* out = outs[0];
-        const t_float m = std::fabs(x->x_value);
+        const float m = std::fabs(x->x_value);
         int i = 0;
         for (; i + group <= n; i += group) {
-            t_sample v[group];
-            for (int k = 0; k < group; k++) v[k] = in[i + k];
+            float v[group];
+            for (int k = 0; k < group; k++) v[k] = single(in[i + k]);
             for (int k = 0; k < group; k++) out[i + k] = keepFirst<w>(std::fabs(v[k]), m) ? v[k] : m;
         }
         for (; i < n; i++) {
-            const t_sample v = in[i];
+            const float v = single(in[i]);
             out[i] = keepFirst<w>(std::fabs(v), m) ? v : m;
         }
     });
@@ -67,22 +67,22 @@ t_int* signalPerform(t_int* args) {
         t_sample* out = outs[0];
         int i = 0;
         for (; i + group <= n; i += group) {
-            t_sample va[group], vb[group];
-            for (int k = 0; k < group; k++) va[k] = a[i + k], vb[k] = b[i + k];
+            float va[group], vb[group];
+            for (int k = 0; k < group; k++) va[k] = single(a[i + k]), vb[k] = single(b[i + k]);
             for (int k = 0; k < group; k++)
                 out[i + k] = keepFirst<w>(std::fabs(va[k]), std::fabs(vb[k])) ? va[k] : vb[k];
         }
         for (; i < n; i++) {
-            const t_sample va = a[i], vb = b[i];
+            const float va = single(a[i]), vb = single(b[i]);
             out[i] = keepFirst<w>(std::fabs(va), std::fabs(vb)) ? va : vb;
         }
     });
 }
 
-inline void* create(t_class* c, t_float value) {
+inline void* create(t_class* c, t_floatarg value) {
     auto* x = reinterpret_cast<t_magnitude*>(pd_new(c));
     addSignalOutlet(&x->x_obj);
-    x->x_value = value;
+    x->x_value = quavelet::single(value);
     if (value != 0.0f) {
         x->x_mode = numberMode;
         addFloatInlet(&x->x_obj, "value");
@@ -93,7 +93,7 @@ inline void* create(t_class* c, t_float value) {
     return x;
 }
 
-inline void setValue(t_magnitude* x, t_float f) { x->x_value = f; }
+inline void setValue(t_magnitude* x, t_floatarg f) { x->x_value = quavelet::single(f); }
 
 inline void addPerform(t_magnitude* x, t_signal** sp, t_perfroutine numberRoutine, t_perfroutine signalRoutine) {
     const int n = sp[0]->s_n;

@@ -18,7 +18,7 @@ struct t_random {
 };
 
 // n truncated toward zero, limited to 1 .. 65535.
-std::int64_t random_rangeFrom(t_float f) { return quavelet::truncateClamped<std::int64_t>(f, 1, 65535); }
+std::int64_t random_rangeFrom(t_floatarg f) { return quavelet::truncateClamped<std::int64_t>(f, 1, 65535); }
 
 void random_range(t_random* x, t_floatarg f) { x->x_range = random_rangeFrom(f); }
 
@@ -36,7 +36,7 @@ t_int* random_perform(t_int* w) {
     const auto* x = quavelet::arg<t_random>(w, 1);
     return quavelet::forEachChannel<0, 1>(w, [x](int, const auto&, const auto& outs, int n) {
         t_sample* out = outs[0];
-        const auto range = static_cast<t_float>(x->x_range);
+        const auto range = static_cast<float>(x->x_range);
         for (int i = 0; i < n; i++) out[i] = quavelet::unitValue(Random_full()) * range;
     });
 }

@@ -27,7 +27,7 @@ struct t_terrain {
     int x_length;
     std::int64_t x_size;    // frame length in array positions; at least 1
     std::int64_t x_frames;  // 2 .. 32
-    t_float x_framestep;    // 1 / (frames - 1)
+    float x_framestep;    // 1 / (frames - 1)
 };
 
 constexpr std::int64_t kMinFrames = 2, kMaxFrames = 32;
@@ -60,7 +60,7 @@ void terrain_size(t_terrain* x, t_floatarg f) {
 
 void terrain_frames(t_terrain* x, t_floatarg f) {
     x->x_frames = quavelet::truncateClamped<std::int64_t>(f, kMinFrames, kMaxFrames);
-    x->x_framestep = 1.0f / static_cast<t_float>(x->x_frames - 1);
+    x->x_framestep = 1.0f / static_cast<float>(x->x_frames - 1);
 }
 
 void* terrain_new(t_symbol* name, t_floatarg size, t_floatarg frames) {
@@ -86,30 +86,31 @@ template <bool twoFrames>
 int terrain_block(const t_terrain* x, const t_sample* xin, const t_sample* yin, t_sample* out, int n,
                   const t_word* table, std::int64_t length) {
     const std::int64_t size = x->x_size, frames = x->x_frames;
-    const t_float step = x->x_framestep, sizeF = static_cast<t_float>(size);
-    const t_float lastFrame = static_cast<t_float>(frames - 1);
+    const float step = x->x_framestep, sizeF = static_cast<float>(size);
+    const float lastFrame = static_cast<float>(frames - 1);
     // col + (frames - 1) * size >= length for any col >= 0 once size
     // reaches the length; below it the product cannot overflow.
     if (size >= length) return 0;
     const std::int64_t lastOffset = (frames - 1) * size;
     std::int64_t e = 0;  // the frame index, carried from sample to sample
     for (int i = 0; i < n; i++) {
-        const t_float xv = xin[i], yv = yin[i];
+        const float xv = quavelet::single(xin[i]), yv = quavelet::single(yin[i]);
         std::int64_t col = quavelet::truncateTo<std::int64_t>(xv * sizeF);
         if (col < 0) col = 0;
         if (col >= size) col = size - 1;
         if (col >= length) col = length - 1;
         if (col + lastOffset >= length) return i;
-        const t_float y = yv < 0.0f ? 0.0f : (yv > 1.0f ? 1.0f : yv);
+        const float y = yv < 0.0f ? 0.0f : (yv > 1.0f ? 1.0f : yv);
         if constexpr (!twoFrames)
             for (std::int64_t k = 1; k < frames; k++)
-                if (static_cast<t_float>(k) * step >= y) {
+                if (static_cast<float>(k) * step >= y) {
                     e = k - 1;
                     break;
                 }
-        const t_float f = y * lastFrame - static_cast<t_float>(e);
-        const t_float lo = table[e * size + col].w_float, hi = table[(e + 1) * size + col].w_float;
-        out[i] = static_cast<t_float>(static_cast<double>(f * hi) + static_cast<double>(lo) * (1.0 - static_cast<double>(f)));
+        const float f = y * lastFrame - static_cast<float>(e);
+        const float lo = quavelet::single(table[e * size + col].w_float),
+                    hi = quavelet::single(table[(e + 1) * size + col].w_float);
+        out[i] = static_cast<float>(static_cast<double>(f * hi) + static_cast<double>(lo) * (1.0 - static_cast<double>(f)));
     }
     return n;
 }

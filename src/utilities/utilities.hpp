@@ -9,6 +9,6 @@ namespace quavelet {
 
 // A full-range draw (0 .. 2^31 - 1) as a value from 0 to 1: rounded to single
 // precision (the largest draws become 2^31), then times 2^-31.
-inline t_float unitValue(int draw) { return static_cast<t_float>(draw) * 4.656612873077393e-10f; }
+inline float unitValue(int draw) { return static_cast<float>(draw) * 4.656612873077393e-10f; }
 
 }  // namespace quavelet

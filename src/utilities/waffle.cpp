@@ -37,8 +37,8 @@ t_int* waffle_perform(t_int* w) {
         t_sample* left = outs[0];
         t_sample* right = outs[1];
         for (int i = 0; i < n; i++) {
-            const t_sample v = s[i];
-            const bool toLeft = a[i] > b[i];  // equality and NaN: not
+            const float v = quavelet::single(s[i]);
+            const bool toLeft = quavelet::single(a[i]) > quavelet::single(b[i]);  // equality and NaN: not
             left[i] = toLeft ? v : 0.0f;
             right[i] = toLeft ? 0.0f : v;
         }

@@ -28,7 +28,7 @@ struct t_weave {
 };
 
 // Truncated toward zero; 0 or less gives 1.
-std::int64_t weave_countFrom(t_float f) {
+std::int64_t weave_countFrom(t_floatarg f) {
     const auto n = quavelet::truncateTo<std::int64_t>(f);
     return n <= 0 ? 1 : n;
 }
@@ -61,7 +61,7 @@ t_int* weave_perform(t_int* w) {
         std::int64_t level = st.level, prev = st.prevSign;
         std::int64_t highCounter = st.highCounter, lowCounter = st.lowCounter;
         for (int i = 0; i < n; i++) {
-            const std::int64_t s = in[i] > 0.0f ? 1 : 0;  // 0 and NaN are not above 0
+            const std::int64_t s = quavelet::single(in[i]) > 0.0f ? 1 : 0;  // 0 and NaN are not above 0
             if (s != prev) {
                 if (level && s) {  // rising while high
                     if (highCounter >= highCount) {

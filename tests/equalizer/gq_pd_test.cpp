@@ -24,8 +24,8 @@ TEST(RealHostGraphicEqualizer, EqualsTheInProcessHost) {
         realhost::Patch p;
         if (std::string(name) == "gq~") {
             const std::string dir = realhost::workDir("gq-lib");
-            std::filesystem::create_symlink(std::string(QUAVELET_BUILD_DIR) + "/quavelet.pd_linux",
-                                            dir + "/gq~.pd_linux");
+            std::filesystem::create_symlink(realhost::libraryFile(),
+                                            dir + "/gq~" + realhost::libraryExtension());
             p.raw("#X declare -path " + dir + ";");
         }
         const int osc = p.obj("osc~ 997");

@@ -1,10 +1,12 @@
 // The in-process host: our own implementation of the host calls the library
 // makes, following the host's published plug-in interface.
 #define PD_CLASS_DEF  // we define class_addbang and friends ourselves
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>  // the host's float control
+#endif
 #include "testhost.hpp"
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -727,6 +729,33 @@ void garray_usedindsp(t_garray*) {}
 
 namespace testhost {
 
+#if defined(__x86_64__) || defined(__i386__)
+std::uint64_t floatControl() { return _mm_getcsr(); }
+void setFloatControl(std::uint64_t control) { _mm_setcsr(static_cast<unsigned>(control)); }
+std::uint64_t flushingDenormals(std::uint64_t control) { return control | 0x8040; }  // flush to zero, denormals are zero
+#elif defined(__aarch64__)
+std::uint64_t floatControl() {
+    std::uint64_t v;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(v));
+    return v;
+}
+void setFloatControl(std::uint64_t control) { __asm__ volatile("msr fpcr, %0" : : "r"(control)); }
+std::uint64_t flushingDenormals(std::uint64_t control) { return control | (1u << 24); }  // FZ
+#elif defined(__arm__)
+std::uint64_t floatControl() {
+    std::uint32_t v;
+    __asm__ volatile("vmrs %0, fpscr" : "=r"(v));
+    return v;
+}
+void setFloatControl(std::uint64_t control) {
+    __asm__ volatile("vmsr fpscr, %0" : : "r"(static_cast<std::uint32_t>(control)));
+}
+std::uint64_t flushingDenormals(std::uint64_t control) { return control | (1u << 24); }  // FZ
+#else
+#error "the in-process host knows no flush-to-zero control for this processor"
+#endif
+
+
 const std::vector<ConsoleLine>& loadLibrary() {
     auto& s = st();
     if (!s.libraryLoaded) {
@@ -1039,7 +1068,7 @@ void Object::runBlocks(int blocks, std::vector<std::vector<std::vector<float>>>*
             constants.push_back(&os.inlets[i - 1]->signalValue);
         k++;
     }
-    const unsigned savedCsr = _mm_getcsr();
+    const std::uint64_t savedControl = floatControl();
     size_t done = out && nout > 0 && !(*out)[0].empty() ? (*out)[0][0].size() : 0;
     for (int b = 0; b < blocks; b++) {
         if (!os.dspStarted) startDsp();
@@ -1063,7 +1092,7 @@ void Object::runBlocks(int blocks, std::vector<std::vector<std::vector<float>>>*
             const bool lent = os.shared && k < nin;
             if (!lent) std::fill(o.s_vec, o.s_vec + static_cast<size_t>(n) * static_cast<size_t>(o.s_nchans), 0.0f);
         }
-        _mm_setcsr(savedCsr | 0x8040);  // flush-to-zero and denormals-are-zero, as the host runs DSP
+        setFloatControl(flushingDenormals(savedControl));  // as the host runs DSP
         s.inPerform++;
         for (auto& w : os.chain) {
             auto fn = reinterpret_cast<t_perfroutine>(w[0]);
@@ -1072,7 +1101,7 @@ void Object::runBlocks(int blocks, std::vector<std::vector<std::vector<float>>>*
                 s.violations.push_back("perform routine returned the wrong position in its argument list");
         }
         s.inPerform--;
-        _mm_setcsr(savedCsr);
+        setFloatControl(savedControl);
         for (int k = 0; out && k < nout; k++) {
             const HostSignal& o = *os.signals[nin + k];
             auto& chans = (*out)[k];

@@ -8,6 +8,7 @@
 #include <m_pd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <variant>
@@ -170,5 +171,12 @@ private:
     void runBlocks(int blocks, std::vector<std::vector<std::vector<float>>>* out);
     t_object* obj_ = nullptr;
 };
+
+// The processor's floating-point control word (x86's MXCSR, arm64's FPCR,
+// arm's FPSCR), and the same word with denormals flushed to zero, as the
+// host runs perform routines on each of them.
+std::uint64_t floatControl();
+void setFloatControl(std::uint64_t control);
+std::uint64_t flushingDenormals(std::uint64_t control);
 
 }  // namespace testhost

@@ -3,7 +3,6 @@
 // runs DSP in, for reference models.
 #pragma once
 
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <string>
@@ -46,13 +45,13 @@ inline std::vector<float> playObject(const std::string& className, const std::ve
 // perform routines: a reference model computed under it rounds the same.
 class HostFloatMode {
 public:
-    HostFloatMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
-    ~HostFloatMode() { _mm_setcsr(saved_); }
+    HostFloatMode() : saved_(testhost::floatControl()) { testhost::setFloatControl(testhost::flushingDenormals(saved_)); }
+    ~HostFloatMode() { testhost::setFloatControl(saved_); }
     HostFloatMode(const HostFloatMode&) = delete;
     HostFloatMode& operator=(const HostFloatMode&) = delete;
 
 private:
-    unsigned saved_;
+    std::uint64_t saved_;
 };
 
 // Pitch: the strongest spectral peak, found on a 1 Hz grid of a

@@ -1,13 +1,17 @@
 #include "realhost/pdrun.hpp"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -111,6 +115,32 @@ std::string Patch::text() const {
     return s;
 }
 
+std::string hostCommand() {
+    const char* pd = std::getenv("QUAVELET_PD");
+    return pd && *pd ? pd : "pd";
+}
+
+std::string libraryDir() {
+    const char* dir = std::getenv("QUAVELET_LIBRARY_DIR");
+    return dir && *dir ? dir : QUAVELET_BUILD_DIR;
+}
+
+std::string libraryExtension() {
+    static const std::string extension = [] {
+        if (std::filesystem::exists(libraryDir() + "/quavelet.pd_linux")) return std::string(".pd_linux");
+        for (auto& e : std::filesystem::directory_iterator(libraryDir())) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with("quavelet.linux-") && name.ends_with(".so")) return name.substr(8);
+        }
+        throw std::runtime_error("no library in " + libraryDir());
+    }();
+    return extension;
+}
+
+std::string libraryFile() { return libraryDir() + "/quavelet" + libraryExtension(); }
+
+int hostFloatSize() { return libraryExtension().ends_with("-64.so") ? 64 : 32; }
+
 std::string workDir(const std::string& name) {
     auto dir = std::filesystem::path(QUAVELET_BUILD_DIR) / "realhost-work" / name;
     std::filesystem::remove_all(dir);
@@ -136,7 +166,9 @@ Result runCommand(const std::string& command) {
 bool isHostNotice(const std::string& line) {
     static const std::regex notice(
         R"(real-time priority|pd-watchdog|watchdog process|^priority \d+ scheduling|sys_setpriority failed|)"
-        R"(running at normal \(non-real-time\) priority)");
+        R"(running at normal \(non-real-time\) priority|)"
+        // under an emulator without binfmt the host cannot start its watchdog (a program of its processor)
+        R"(^pd: exec: Exec format error)");
     return std::regex_search(plain({line}).front(), notice);
 }
 
@@ -147,8 +179,8 @@ void readConsole(const std::string& output, Result& into) {
 }
 
 Result openAndQuit(const std::string& patchPath) {
-    Result r = runCommand("timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path '" +
-                          std::string(QUAVELET_BUILD_DIR) + "' -open '" + patchPath + "' -send 'pd quit'");
+    Result r = runCommand("timeout 60 " + hostCommand() + " -nogui -batch -noaudio -noprefs -nostdpath -stderr -path '" +
+                          libraryDir() + "' -open '" + patchPath + "' -send 'pd quit'");
     r.patchPath = patchPath;
     return r;
 }
@@ -158,8 +190,8 @@ Result run(const Patch& patch, const std::string& name, double sampleRate, bool 
     const std::string patchPath = dir + "/" + name + ".pd";
     std::ofstream(patchPath) << patch.text();
     std::ostringstream cmd;
-    cmd << "cd '" << dir << "' && timeout 120 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -r " << sampleRate
-        << " -path '" << QUAVELET_BUILD_DIR << "'" << (loadLibrary ? " -lib quavelet" : "") << " -open '"
+    cmd << "cd '" << dir << "' && timeout 120 " << hostCommand() << " -nogui -batch -noaudio -noprefs -nostdpath -stderr -r "
+        << sampleRate << " -path '" << libraryDir() << "'" << (loadLibrary ? " -lib quavelet" : "") << " -open '"
         << patchPath << "'";
     Result r = runCommand(cmd.str());
     r.patchPath = patchPath;
@@ -198,7 +230,7 @@ std::vector<std::vector<float>> readWav(const std::string& path) {
                 for (int c = 0; c < channels; c++) {
                     float v;
                     std::memcpy(&v, d.data() + at + 8 + 4 * (i * channels + c), 4);
-                    ch[c].push_back(v);
+                    ch[c].push_back(std::isfinite(v) ? v : 0.0f);  // as every flushing host stores them
                 }
             return ch;
         }
@@ -207,7 +239,41 @@ std::vector<std::vector<float>> readWav(const std::string& path) {
     throw std::runtime_error("no data chunk: " + path);
 }
 
+namespace {
+// Whether the host's tabwrite~ stores very large and very small values as 0,
+// as 32-bit-float hosts do where their header enables it (amd64, armhf, and
+// arm64 from 0.54 on; 0.53 on arm64 keeps every value). Asked of the host
+// itself once, by capturing 1e30, and kept beside the work folders.
+bool hostFlushesCaptures() {
+    static const bool flushes = [] {
+        const std::string key = std::to_string(std::hash<std::string>{}(hostCommand()));
+        const auto known = std::filesystem::path(QUAVELET_BUILD_DIR) / "realhost-work" / ("flushes-" + key);
+        if (std::ifstream in(known); in) {
+            int v = -1;
+            if (in >> v && (v == 0 || v == 1)) return v == 1;
+        }
+        Patch p;
+        const int big = p.obj("sig~ 1e+30");
+        const std::string wav = workDir("capture-probe-" + key) + "/out.wav";
+        p.capture({{big, 0}}, 64, wav);
+        const Result r = run(p, "capture-probe-run-" + key, 44100, false);
+        if (r.exitCode != 0) throw std::runtime_error("the host did not run: " + hostCommand());
+        const bool v = readWav(wav).at(0).at(0) == 0.0f;
+        const auto partial = known.string() + "." + std::to_string(getpid());
+        std::ofstream(partial) << (v ? 1 : 0) << "\n";
+        std::filesystem::rename(partial, known);  // whole, even with tests running side by side
+        return v;
+    }();
+    return flushes;
+}
+}  // namespace
+
 std::vector<float> asCaptured(std::vector<float> samples) {
+    if (hostFloatSize() == 64 || !hostFlushesCaptures()) {
+        for (float& f : samples)
+            if (!std::isfinite(f)) f = 0;  // as readWav reads them
+        return samples;
+    }
     for (float& f : samples) {
         const uint32_t bits = std::bit_cast<uint32_t>(f) & 0x60000000u;
         if (bits == 0 || bits == 0x60000000u) f = 0;

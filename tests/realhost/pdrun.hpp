@@ -60,6 +60,22 @@ bool isHostNotice(const std::string& line);
 // The host's output split into lines, its notices set apart.
 void readConsole(const std::string& output, Result& into);
 
+// The host under test, from the environment, so that the same tests run
+// against each host:
+//   QUAVELET_PD           the command that starts it (default "pd"), e.g.
+//                         "qemu-aarch64-static -L ROOT ROOT/usr/lib/puredata/bin/pd"
+//   QUAVELET_LIBRARY_DIR  the folder holding the library it loads (default:
+//                         this build's), e.g. a cross build's
+// The library there is quavelet.pd_linux for a 32-bit-float host or
+// quavelet.linux-<cpu>-64.so for pd64; the in-process host beside it is
+// always this build's, so every comparison holds the host's platform to this
+// machine's samples.
+std::string hostCommand();
+std::string libraryDir();
+std::string libraryFile();       // the library's path in libraryDir()
+std::string libraryExtension();  // ".pd_linux" or ".linux-<cpu>-64.so"
+int hostFloatSize();             // 64 when the library is a pd64 one
+
 // Runs `pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path <build>
 // -lib quavelet [-r rate] -open <patch>` in a fresh temporary folder; without
 // the standard search path, an installed copy of the library cannot stand in
@@ -73,12 +89,15 @@ Result openAndQuit(const std::string& patchPath);
 // A folder for one test's files, made fresh.
 std::string workDir(const std::string& name);
 
-// Channels of a 32-bit float WAV file.
+// Channels of a 32-bit float WAV file; a NaN or an infinity (which a host
+// that does not flush its captures keeps) reads as 0, as the others store it.
 std::vector<std::vector<float>> readWav(const std::string& path);
 
-// What the capture does to a signal: the host's tabwrite~ stores values of
-// magnitude below about 2^-63 or above about 2^65 as 0. Apply it to in-process
-// output before comparing with a capture.
+// What the capture does to a signal: a 32-bit-float host's tabwrite~ stores
+// values of magnitude below about 2^-63 or above about 2^65 as 0 (where its
+// header enables it: not 0.53 on arm64, which the rig asks the host), pd64's
+// only the infinities and NaN (its limits lie beyond every float). Apply it to
+// in-process output before comparing with a capture.
 std::vector<float> asCaptured(std::vector<float> samples);
 
 // Objects of one class, each set at load by its own messages (sent in turn to

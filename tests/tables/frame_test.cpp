@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#include "tables/frame.hpp"
 #include "tables/tables.hpp"
 
 using namespace testhost;
@@ -190,4 +192,25 @@ TEST(TableList, SymbolsKeepTheirSlotAndOnlySixtyFourCount) {
     o.take(0);
     o.list(withSymbol);
     EXPECT_EQ(values(o), full);
+}
+
+// Output positions i + size * offset, past 64 bits, rounded once to float in
+// 64-bit integer steps alone (no 128-bit integers on 32-bit processors).
+TEST(TablePositions, RoundedOnceFromTheExactSum) {
+    using quavelet::tables::positionOf;
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max(), least = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t tie = (std::int64_t{1} << 62) + (std::int64_t{1} << 38);  // 2 * tie = 2^63 + 2^39: halfway
+    const struct {
+        std::int64_t i, size, offset;
+        float want;
+    } cases[] = {
+        {3, 8, -1, -5.0f},
+        {0, 2, tie, std::ldexp(1.0f, 63)},                             // a tie goes to the even neighbour
+        {1, 2, tie, std::ldexp(1.0f, 63) + std::ldexp(1.0f, 40)},     // one past it rounds up
+        {0, 32768, most, std::ldexp(1.0f, 78)},                        // 2^78 - 2^15
+        {5, 32768, least, -std::ldexp(1.0f, 78)},                      // -2^78 + 5
+        {7, 16, std::int64_t{1} << 40, std::ldexp(1.0f, 44)},          // 2^44 + 7
+        {0, 1, (std::int64_t{1} << 24) + 1, 16777216.0f},              // below 2^31 as well
+    };
+    for (auto& c : cases) EXPECT_EQ(positionOf(c.i, c.size, c.offset), c.want) << c.i << " " << c.size << " " << c.offset;
 }

@@ -46,8 +46,8 @@ TEST_P(RealHostTables, ArrayEqualsTheInProcessTable) {
         // The loader leaves gen20 out; a host finds its setup through a
         // library file of that name, here the library itself.
         const std::string dir = realhost::workDir("gen20-lib");
-        std::filesystem::create_symlink(std::string(QUAVELET_BUILD_DIR) + "/quavelet.pd_linux",
-                                        dir + "/gen20.pd_linux");
+        std::filesystem::create_symlink(realhost::libraryFile(),
+                                        dir + "/gen20" + realhost::libraryExtension());
         p.raw("#X declare -path " + dir + ";");
     }
     const int array = p.array("table", tableSize);

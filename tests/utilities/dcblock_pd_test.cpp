@@ -54,7 +54,9 @@ TEST(RealHostDcblock, DecayFlushesSubnormalsLikeTheInProcessHost) {
     d.sendFloat(1.0f);
     const auto y = d.run1(n / 64);
     std::vector<float> y30;
-    for (float v : y) y30.push_back(v * 1e30f);
+    // the host's [*~] multiplies in its own precision (pd64: double, rounded as the capture writes it)
+    const bool pd64 = realhost::hostFloatSize() == 64;
+    for (float v : y) y30.push_back(pd64 ? static_cast<float>(static_cast<double>(v) * 1e30) : v * 1e30f);
     EXPECT_EQ(realhost::asCaptured(y), ch[0]);
     EXPECT_EQ(realhost::asCaptured(y30), ch[1]);
     EXPECT_GT(ch[1][8600], 0.0f);   // normal floats still decaying

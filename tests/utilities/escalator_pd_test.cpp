@@ -22,7 +22,7 @@ TEST(RealHostEscalator, EqualsTheInProcessHostInEveryMode) {
 // class exists only through the second entry.
 TEST(RealHostEscalator, SecondEntryRegistersTheClass) {
     const std::string dir = realhost::workDir("escal-lib");
-    std::filesystem::create_symlink(std::string(QUAVELET_BUILD_DIR) + "/quavelet.pd_linux", dir + "/escal~.pd_linux");
+    std::filesystem::create_symlink(realhost::libraryFile(), dir + "/escal~" + realhost::libraryExtension());
     const auto r = inBothHosts("escalator~", {-1.0f}, {"osc~ 441|*~ 3.5", "sig~ 0"}, {}, 1024, "escal-entry",
                                {"#X declare -path " + dir + " -lib escal~;"}, false);
     ASSERT_EQ(r.exitCode, 0);
