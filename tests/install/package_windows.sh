@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows archive: its checksum holds, its objects file is the Linux
 # archive's, it holds the one folder quavelet/ with the same files as the
-# Linux archive but for the library, which is there as quavelet.m_amd64 and
-# quavelet.windows-amd64-32.dll (one DLL under both names), and that DLL
+# Linux archive but for the libraries: in their place the DLL, as
+# quavelet.m_amd64 and quavelet.windows-amd64-32.dll (one DLL under both names), and that DLL
 # imports and exports what a Windows host needs (tests/windows/). No Windows
 # Pd runs here: the Windows build's own tests load it under wine.
 # Usage: package_windows.sh PACKAGE_DIR SOURCE_DIR
@@ -13,7 +13,7 @@ version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CM
 name="quavelet[v$version](Windows-amd64-32).dek"
 dek="$pkg/$name"
 shopt -s nullglob
-linux=("$pkg"/"quavelet[v$version]"\(Linux-*-32\).dek)
+linux=("$pkg"/"quavelet[v$version]"\(Linux-*-32\)*.dek)
 [ -f "$dek" ] || { echo "no $name in $pkg"; exit 1; }
 [ ${#linux[@]} -eq 1 ] || { echo "expected one Linux archive beside it in $pkg"; exit 1; }
 status=0
@@ -33,7 +33,7 @@ for archive, target in ((sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])):
         z.extractall(target)
 PY
 w="$scratch/windows/quavelet" l="$scratch/linux/quavelet"
-expected=$( (cd "$l" && find . -type f | sed 's|^\./||' | grep -v '^quavelet\.pd_linux$'; printf '%s\n' quavelet.m_amd64 quavelet.windows-amd64-32.dll) | sort)
+expected=$( (cd "$l" && find . -type f | sed 's|^\./||' | grep -v '^quavelet\.\(pd_linux\|l_[a-z0-9]*\)$'; printf '%s\n' quavelet.m_amd64 quavelet.windows-amd64-32.dll) | sort)
 found=$(cd "$w" && find . -type f | sed 's|^\./||' | sort)
 [ "$expected" = "$found" ] || fail "other files than the Linux archive's: $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | tr '\n' ' ')"
 for f in $(cd "$l" && find . -type f -name '*.pd' -o -type f -name '*.md' -o -type f -name LICENSE); do
