@@ -60,6 +60,12 @@ TEST(PortableMath, KnownValues) {
 // within a few units in the last place (the two differ where either rounds
 // differently, which is the point of having ours).
 TEST(PortableMath, CloseToTheCLibrary) {
+#ifndef __GLIBC__
+    // Windows' C library is the less exact one (hundreds of units in the last
+    // place for sines of large arguments): the values above hold ours to the
+    // exact ones there.
+    GTEST_SKIP() << "measured against glibc only";
+#endif
     Stream r;
     std::int64_t worst[6] = {};
     for (int i = 0; i < 200000; i++) {
