@@ -141,13 +141,17 @@ std::vector<float> playModel(Model& m, const std::vector<Event>& events, int blo
     return out;
 }
 
-// A seed whose first 15-bit draw asks for a double strike.
-unsigned doubleStrikeSeed() {
+// The first seed whose first 15-bit draw lies in lo .. hi.
+unsigned seedDrawing(int lo, int hi) {
     for (unsigned s = 1;; s++) {
         Random_seed(s);
-        if (Random_draw15() < 2048) return s;
+        const int d = Random_draw15();
+        if (d >= lo && d <= hi) return s;
     }
 }
+
+// A seed whose first 15-bit draw asks for a double strike.
+unsigned doubleStrikeSeed() { return seedDrawing(0, 2047); }
 
 bool allFinite(const std::vector<float>& x) {
     for (float v : x)
@@ -267,6 +271,50 @@ TEST(ModalPercussion, PlaysExactlyAsDescribed) {
         for (float s : ours) peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.02f) << k->name;
         EXPECT_LT(peak, 20.0f) << k->name;
+    }
+}
+
+// The marimba strikes twice when the strike's draw is below 2048, one in
+// sixteen: draws on either side of that bound and of its neighbours a
+// power of two away.
+TEST(ModalPercussion, MarimbaDoubleStrikeBound) {
+    const struct {
+        int lo, hi;
+        bool twice;
+    } cases[] = {{2047, 2047, true}, {2048, 2048, false}, {1024, 2046, true},
+                 {2049, 4095, false}, {0, 1023, true}, {4096, 32767, false}};
+    for (const auto& c : cases) {
+        Host host;
+        Object o("marimba~");
+        Random_seed(seedDrawing(c.lo, c.hi));
+        o.send("sa", {1.0f});
+        o.run1(1);
+        EXPECT_EQ(record(o)->x_multiStrikes, c.twice ? 1 : 0) << c.lo << " .. " << c.hi;
+    }
+}
+
+// Made at one rate and run at another: the voice keeps its creation tuning
+// and only the vibrato follows the running rate.
+TEST(ModalPercussion, VibratoFollowsTheRunningRate) {
+    const std::vector<Event> events = {{0, "freq", 300.0f}, {0, "sa", 0.9f}, {0, "vf", 6.0f}, {0, "va", 0.3f}};
+    for (const Kind* k : kinds()) {
+        Host host(44100, 64);
+        Random_seed(3);
+        std::vector<float> ours;
+        {
+            Object o(k->name);
+            host.setSampleRate(32000);
+            for (int b = 0; b < 120; b++) {
+                for (auto& e : events)
+                    if (e.block == b) deliverAny(o, e);
+                const auto y = o.run1(1);
+                ours.insert(ours.end(), y.begin(), y.end());
+            }
+        }
+        Random_seed(3);
+        Model m(*k, 44100);
+        m.sr = 32000;  // the vibrato's rate
+        EXPECT_EQ(ours, playModel(m, events, 120)) << k->name;
     }
 }
 

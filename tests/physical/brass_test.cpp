@@ -118,6 +118,16 @@ TEST(Brass, ExactlyAsDescribed) {
                                 {300, "vibrGain", 0}});
              return e;
          }()},
+        // below 20 Hz the bore is set again every block; with a slide that
+        // leaves a fraction, write index minus lag rounds by where the write
+        // index stands, so its allpass changes in the last bits from block
+        // to block
+        {"below 20 Hz with an inexact slide", 44100, 64, 300,
+         [] {
+             auto e = note;
+             e.insert(e.end(), {{0, "slideTargetMult", 0.37f}, {40, "freq", 12}, {200, "float", 1.3f}});
+             return e;
+         }()},
         {"one-sample blocks at 48 kHz", 48000, 1, 6000,
          [] {
              auto e = note;

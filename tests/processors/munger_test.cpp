@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -293,14 +295,25 @@ protected:
     }
 };
 
-TEST_F(MungerOnOnes, ZeroSeparationStartsAGrainEverySample) {
+// A grain's first sample is 0, every later one 0.5 a side (a 1-sample
+// ramp): the output climbs by 0.5 a sample until every voice sounds.
+// voices beyond maxvoices are limited to it.
+class MungerEveryVoice : public MungerOnOnes, public ::testing::WithParamInterface<std::array<float, 3>> {};
+
+TEST_P(MungerEveryVoice, ZeroSeparationStartsAGrainEverySample) {
+    const auto [maxVoices, voices, sounding] = GetParam();
     prime({{"float", {0.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}}, {"voices", {0.0f}},
-           {"maxvoices", {100.0f}}});
-    m.send("voices", {100.0f});
+           {"maxvoices", {maxVoices}}});
+    m.send("voices", {voices});
     const auto out = runFor(m, 256);
-    // a grain's first sample is 0, every later one 0.5 a side (a 1-sample ramp)
-    for (int k = 0; k < 256; k++) ASSERT_EQ(out.left[k], 0.5f * static_cast<float>(k < 100 ? k : 100)) << k;
+    for (int k = 0; k < 256; k++) ASSERT_EQ(out.left[k], 0.5f * std::min(static_cast<float>(k), sounding)) << k;
+    // more voices allowed later start no voice that was not asked for
+    m.send("maxvoices", {100.0f});
+    for (float v : runFor(m, 256).left) ASSERT_EQ(v, 0.5f * sounding);
 }
+INSTANTIATE_TEST_SUITE_P(Munger, MungerEveryVoice,
+                         ::testing::Values(std::array<float, 3>{100, 100, 100}, std::array<float, 3>{30, 100, 30},
+                                           std::array<float, 3>{30, 31, 30}, std::array<float, 3>{100, 30, 30}));
 
 TEST_F(MungerOnOnes, NoVoicesLetsSoundingGrainsFinish) {
     // 100 ms grains, one voice: it is nearly always sounding

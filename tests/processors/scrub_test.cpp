@@ -110,6 +110,7 @@ TEST(Scrub, ExactOverCycles) {
     struct Case {
         const char* name;
         std::vector<Setting> settings;
+        int blocks = 200;
     };
     const Case cases[] = {
         {"defaults", {}},
@@ -122,11 +123,19 @@ TEST(Scrub, ExactOverCycles) {
           {90, "delay", 5}, {100, "ramp", 1000}}},
         // overlap and ramp beyond half the cycle are cut to half of it
         {"long overlap and ramp", {{0, "delay", 40}, {0, "overlap", 500}, {0, "ramp", 500}, {60, "delay", 150}}},
-        {"delay beyond the buffer", {{0, "delay", 10000}, {0, "float", 1.3f}}},
+        // the cycle ends at the buffer's last sample, and the next one plays it
+        {"delay beyond the buffer", {{0, "delay", 10000}, {0, "float", 1.3f}}, 2100},
+        // ramp limited at once by the cycle in use, not by the delay that
+        // comes with the next cycle: a longer one next, then a shorter one
+        {"ramp limited by the cycle in use", {{0, "delay", 100}, {10, "delay", 1000}, {20, "ramp", 80}}, 120},
+        {"ramp kept within a long cycle", {{0, "delay", 1000}, {10, "delay", 50}, {20, "ramp", 40}}, 760},
+        // 110 ms are 4851 whole samples, and 4851 / 4851 rounds below 1: the
+        // fades end exactly on the overlap, which then plays at gain 1
+        {"fades ending on a whole sample", {{0, "delay", 230}, {0, "overlap", 110}, {0, "ramp", 110}}, 600},
     };
-    const int blocks = 200;
-    const auto x = sineInput(64 * blocks);
     for (const auto& c : cases) {
+        const int blocks = c.blocks;
+        const auto x = sineInput(64 * blocks);
         for (int block : {64, 1}) {
             Host host(44100, block);
             Object s("scrub~");
