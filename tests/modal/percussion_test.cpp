@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -315,6 +317,28 @@ TEST(ModalPercussion, VibratoFollowsTheRunningRate) {
         Model m(*k, 44100);
         m.sr = 32000;  // the vibrato's rate
         EXPECT_EQ(ours, playModel(m, events, 120)) << k->name;
+    }
+}
+
+// Each instrument played once, its samples recorded when the exact tests
+// above passed, and compared bit for bit since: the model above is built
+// on the same voice, so a fault in the voice or its filters passes it.
+TEST(ModalPercussion, SamplesAsRecorded) {
+    const struct {
+        const char* className;
+        std::uint64_t fingerprint;
+    } recordings[] = {{"agogo~", 0xaa0e345b0f6402f9}, {"marimba~", 0xbbf3cdb3ea8cf8f6}, {"vibraphone~", 0x0aa50cfd611bc9ff}};
+    const std::vector<Event> events = {{0, "freq", 330.0f}, {0, "float", 0.6f}, {0, "spos", 0.3f},
+                                       {0, "sa", 0.9f},     {30, "vf", 5.5f},   {30, "va", 0.1f},
+                                       {60, "sa", 0.6f},    {90, "noteoff"},    {110, "freq", 220.0f},
+                                       {110, "sa", 1.0f}};
+    for (const auto& r : recordings) {
+        Host host;
+        Random_seed(doubleStrikeSeed());
+        const auto y = playModal(r.className, events, 150);
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(physical_test::fingerprint(y)));
+        EXPECT_EQ(physical_test::fingerprint(y), r.fingerprint) << r.className << " plays " << hex;
     }
 }
 
