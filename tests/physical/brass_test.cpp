@@ -125,7 +125,8 @@ TEST(Brass, ExactlyAsDescribed) {
         {"below 20 Hz with an inexact slide", 44100, 64, 300,
          [] {
              auto e = note;
-             e.insert(e.end(), {{0, "slideTargetMult", 0.37f}, {40, "freq", 12}, {200, "float", 1.3f}});
+             e.insert(e.end(), {{0, "slideTargetMult", 0.37f}, {40, "freq", 12}, {200, "float", 1.3f},
+                                {250, "freq", 20.5f}});
              return e;
          }()},
         {"one-sample blocks at 48 kHz", 48000, 1, 6000,

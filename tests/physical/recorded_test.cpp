@@ -25,6 +25,7 @@ struct Recording {
     std::vector<Event> events;
     int blocks;
     std::uint64_t fingerprint;
+    float sampleRate = 44100;
 };
 
 }  // namespace
@@ -45,9 +46,11 @@ TEST(PhysicalRecorded, SamplesAsRecorded) {
         {"bowedbar~", {{0, "freq", 441}, {100, "bpos", 0.3f}}, 200, 0xf2493763fff06b2c},
         {"clarinet~", {{0, "maxPressure", 0.7f}, {0, "float", -0.3f}, {0, "freq", 220}, {0, "vibrGain", 0.1f}}, 150, 0x7bfaa46df9182660},
         {"brass~", {{0, "maxPressure", 0.8f}, {0, "float", 2}, {0, "freq", 220}, {80, "slideTargetMult", 0.6f}}, 150, 0xbe584896d7d3523a},
+        // below 22050 Hz the lips are tuned as at 22050 Hz
+        {"brass~", {{0, "maxPressure", 0.8f}, {0, "float", 2}, {0, "freq", 220}}, 100, 0x9abb1b876633ebaf, 16000},
     };
     for (const auto& r : recordings) {
-        Host host;
+        Host host(r.sampleRate);
         Random_seed(1);
         const auto y = physical_test::playObject(r.className, r.events, r.blocks);
         float peak = 0;
