@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "host/testhost.hpp"
 #include "units/random.hpp"
@@ -260,6 +261,27 @@ TEST(Munger, GrainDrawsInOrder) {
     }
 }
 
+// A pitch below 0.001 plays at 0.001: over alternating zeros and ones a
+// grain from a whole position stands halfway between two of them after 500
+// samples.
+TEST(Munger, PitchIsAtLeastAThousandth) {
+    Host host;
+    Object m("munger~");
+    send(m, {{"float", {100.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}},
+             {"gpitch", {0.0002f}}, {"voices", {0.0f}}});
+    std::vector<float> x(static_cast<size_t>(kLength + 64 * 20));
+    for (size_t i = 0; i < x.size(); i++) x[i] = static_cast<float>(i % 2);
+    m.setInput(0, x);
+    runFor(m, static_cast<std::int64_t>(x.size()));
+    m.send("voices", {1.0f});
+    const auto out = runFor(m, 64 * 200);
+    size_t k = 0;
+    while (k < out.left.size() && out.left[k] == 0.0f) k++;
+    ASSERT_LT(k + 500, out.left.size());
+    EXPECT_EQ(out.left[k - 1 + 500], 0.25f);
+    EXPECT_NE(out.left[k - 1 + 250], 0.25f);
+}
+
 // Every new object reseeds the shared source with 0: a second object on
 // the same input sounds exactly as the first did.
 TEST(Munger, EveryNewObjectRestartsTheRandomSequence) {
@@ -314,6 +336,21 @@ TEST_P(MungerEveryVoice, ZeroSeparationStartsAGrainEverySample) {
 INSTANTIATE_TEST_SUITE_P(Munger, MungerEveryVoice,
                          ::testing::Values(std::array<float, 3>{100, 100, 100}, std::array<float, 3>{30, 100, 30},
                                            std::array<float, 3>{30, 31, 30}, std::array<float, 3>{100, 30, 30}));
+
+// A grain is never shorter than the minimum size: on ones it sounds for
+// that many samples less its first (a 1-sample ramp starts at 0).
+TEST_F(MungerOnOnes, ShortGrainsLastTheMinimumSize) {
+    prime({{"float", {100.0f}}, {"glen", {1.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}}, {"voices", {1.0f}}});
+    for (const auto [minSize, sounding] : {std::pair{0.0f, 63}, std::pair{200.0f, 199}}) {
+        if (minSize > 0) m.send("minsize", {minSize});
+        const auto out = runFor(m, 64 * 140);
+        size_t k = 0;
+        while (k < out.left.size() && out.left[k] == 0.0f) k++;
+        int run = 0;
+        while (k < out.left.size() && out.left[k] == 0.5f) k++, run++;
+        EXPECT_EQ(run, sounding) << minSize;
+    }
+}
 
 TEST_F(MungerOnOnes, NoVoicesLetsSoundingGrainsFinish) {
     // 100 ms grains, one voice: it is nearly always sounding
