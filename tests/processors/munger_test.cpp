@@ -352,6 +352,47 @@ TEST_F(MungerOnOnes, ShortGrainsLastTheMinimumSize) {
     }
 }
 
+namespace {
+// Where the second grain sounding alone starts and how long it is: the
+// first may have begun before, and each begins with a sample of 0.
+std::pair<size_t, size_t> secondGrain(const std::vector<float>& y) {
+    size_t k = 0;
+    while (k < y.size() && y[k] != 0.0f) k++;
+    while (k < y.size() && y[k] == 0.0f) k++;
+    const size_t start = k - 1;
+    while (k < y.size() && y[k] != 0.0f) k++;
+    EXPECT_LT(k, y.size());
+    return {start, k - start};
+}
+}  // namespace
+
+// A grain is at most a third of the delay length long, also after the
+// delay length changed.
+TEST_F(MungerOnOnes, LongGrainsLastAThirdOfTheDelayLength) {
+    prime({{"delaylength", {1.0f}}, {"float", {500.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}},
+           {"position", {0.5f}}, {"voices", {1.0f}}});
+    const auto out = runFor(m, 64 * 1100);
+    const auto [start, size] = secondGrain(out.left);
+    EXPECT_EQ(size, 14700u);
+    for (size_t t = 1; t < size; t++) ASSERT_EQ(out.left[start + t], 0.5f) << t;
+}
+
+// The ramps end on whole samples: with 110 ms (4851 samples, whose
+// reciprocal times itself rounds below 1) the grain is at full gain from
+// sample 4851 up to and with the sample 4851 before its end.
+TEST_F(MungerOnOnes, RampsEndOnTheirLastSample) {
+    prime({{"float", {500.0f}}, {"glen", {300.0f}}, {"ramptime", {110.0f}}, {"position", {0.5f}},
+           {"voices", {1.0f}}});
+    const auto out = runFor(m, 64 * 800);
+    const auto [start, size] = secondGrain(out.left);
+    ASSERT_GT(size, 13000u);
+    for (size_t t = 1; t < size; t++) {
+        const float v = out.left[start + t];
+        if (t >= 4851 && size - t >= 4851) ASSERT_EQ(v, 0.5f) << t;
+        else ASSERT_LT(v, 0.5f) << t;
+    }
+}
+
 TEST_F(MungerOnOnes, NoVoicesLetsSoundingGrainsFinish) {
     // 100 ms grains, one voice: it is nearly always sounding
     prime({{"float", {50.0f}}, {"glen", {100.0f}}, {"position", {0.5f}}, {"voices", {1.0f}}});

@@ -131,6 +131,9 @@ TEST(Scrub, ExactOverCycles) {
         {"ramp kept within a long cycle", {{0, "delay", 1000}, {10, "delay", 50}, {20, "ramp", 40}}, 760},
         // 110 ms are 4851 whole samples, and 4851 / 4851 rounds below 1: the
         // fades end exactly on the overlap, which then plays at gain 1
+        // a shorter cycle recorded over a longer one, read at half speed:
+        // between its last sample and its first, not the stale one after it
+        {"shorter cycle over a longer one", {{0, "delay", 200}, {0, "scrub", 0.5f}, {40, "delay", 50}}, 600},
         {"fades ending on a whole sample", {{0, "delay", 230}, {0, "overlap", 110}, {0, "ramp", 110}}, 600},
     };
     for (const auto& c : cases) {
