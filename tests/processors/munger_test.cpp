@@ -282,6 +282,35 @@ TEST(Munger, PitchIsAtLeastAThousandth) {
     EXPECT_NE(out.left[k - 1 + 250], 0.25f);
 }
 
+// Without ambidirectional a grain plays forward when its direction draw
+// (the third a grain takes, after pitch and length) is above 16383, the
+// middle of the draws, and backward otherwise. With every variation at 0
+// no other draw shows, so draws of 16384 and 16385 sound alike.
+TEST(Munger, DirectionDrawAboveTheMiddleGoesForward) {
+    auto seedWithThirdDraw = [](int draw) {
+        for (unsigned s = 1;; s++) {
+            Random_seed(s);
+            Random_draw15();
+            Random_draw15();
+            if (Random_draw15() == draw) return s;
+        }
+    };
+    auto play = [&](int draw) {
+        Host host;
+        Object m("munger~");
+        send(m, {{"float", {100.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}},
+                 {"voices", {0.0f}}});
+        m.setInput(0, rampInput(kLength + 64 * 110));
+        runFor(m, kLength + 64 * 10);
+        m.send("voices", {1.0f});
+        Random_seed(seedWithThirdDraw(draw));
+        return runFor(m, 64 * 100).left;
+    };
+    const auto backward = play(16383), forward = play(16384);
+    EXPECT_EQ(play(16385), forward);
+    EXPECT_NE(backward, forward);
+}
+
 // Every new object reseeds the shared source with 0: a second object on
 // the same input sounds exactly as the first did.
 TEST(Munger, EveryNewObjectRestartsTheRandomSequence) {
@@ -341,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Munger, MungerEveryVoice,
 // that many samples less its first (a 1-sample ramp starts at 0).
 TEST_F(MungerOnOnes, ShortGrainsLastTheMinimumSize) {
     prime({{"float", {100.0f}}, {"glen", {1.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}}, {"voices", {1.0f}}});
-    for (const auto [minSize, sounding] : {std::pair{0.0f, 63}, std::pair{200.0f, 199}}) {
+    for (const auto& [minSize, sounding] : {std::pair{0.0f, 63}, std::pair{200.0f, 199}}) {
         if (minSize > 0) m.send("minsize", {minSize});
         const auto out = runFor(m, 64 * 140);
         size_t k = 0;

@@ -111,6 +111,7 @@ TEST(Scrub, ExactOverCycles) {
         const char* name;
         std::vector<Setting> settings;
         int blocks = 200;
+        float runRate = 44100;  // made at 44.1 kHz, run at this rate
     };
     const Case cases[] = {
         {"defaults", {}},
@@ -120,7 +121,8 @@ TEST(Scrub, ExactOverCycles) {
         {"held", {{0, "delay", 50}, {40, "float", 0}}},
         {"changing speed and delay",
          {{0, "delay", 60}, {10, "float", 1.7f}, {30, "scrub", -0.3f}, {50, "delay", 200}, {70, "float", 2.5f},
-          {90, "delay", 5}, {100, "ramp", 1000}}},
+          {90, "delay", 5}, {100, "ramp", 1000}},
+         300},
         // overlap and ramp beyond half the cycle are cut to half of it
         {"long overlap and ramp", {{0, "delay", 40}, {0, "overlap", 500}, {0, "ramp", 500}, {60, "delay", 150}}},
         // the cycle ends at the buffer's last sample, and the next one plays it
@@ -134,6 +136,8 @@ TEST(Scrub, ExactOverCycles) {
         // a shorter cycle recorded over a longer one, read at half speed:
         // between its last sample and its first, not the stale one after it
         {"shorter cycle over a longer one", {{0, "delay", 200}, {0, "scrub", 0.5f}, {40, "delay", 50}}, 600},
+        // settings sent once it runs at 48 kHz count 48 samples a millisecond
+        {"run at another rate", {{1, "delay", 100}, {1, "overlap", 20}, {1, "ramp", 15}}, 300, 48000},
         {"fades ending on a whole sample", {{0, "delay", 230}, {0, "overlap", 110}, {0, "ramp", 110}}, 600},
     };
     for (const auto& c : cases) {
@@ -142,9 +146,11 @@ TEST(Scrub, ExactOverCycles) {
         for (int block : {64, 1}) {
             Host host(44100, block);
             Object s("scrub~");
+            host.setSampleRate(c.runRate);
             s.shareBuffers(block == 1);
             s.setInput(0, x);
             ScrubModel m;
+            m.spms = static_cast<float>(static_cast<double>(c.runRate) * 0.001);
             std::vector<float> got, want;
             const int per = 64 / block;
             for (int b = 0; b < blocks; b++) {
