@@ -252,13 +252,14 @@ TEST(ModalPercussion, StrikesOnEveryChangeOfAmplitude) {
 
 // Sample for sample as the description plays it: tuning, hardness,
 // position, strikes, vibrato, note-off and note-on, from a seed that makes
-// the marimba strike twice at once.
+// the marimba strike twice at once. At 0.41 the angle from a pi cut short
+// would round to another float.
 TEST(ModalPercussion, PlaysExactlyAsDescribed) {
     const std::vector<Event> events = {
         {0, "freq", 330.0f}, {0, "float", 0.7f}, {0, "spos", 0.3f}, {0, "sa", 0.9f},
         {20, "vf", 5.5f},    {20, "va", 0.1f},   {40, "sa", 0.9f},  {60, "sa", 0.6f},
         {61, "freq", 500.0f}, {90, "noteoff"},   {120, "float", 0.2f}, {120, "sa", 1.0f},
-        {150, "spos", 0.8f}, {150, "freq", 220.0f}, {170, "noteon"}, {200, "va", 0.0f}};
+        {150, "spos", 0.8f}, {150, "freq", 220.0f}, {170, "noteon"}, {180, "spos", 0.41f}, {200, "va", 0.0f}};
     const unsigned seed = doubleStrikeSeed();
     for (const Kind* k : kinds()) {
         Host host(44100, 64);
