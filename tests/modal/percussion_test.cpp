@@ -187,6 +187,12 @@ TEST(ModalPercussion, CreationSetsUpTheVoice) {
         for (float s : o.run1(20)) ASSERT_EQ(s, 0.0f) << k->name;
         EXPECT_EQ(v.strikePlayer.rate, k->rate);
         EXPECT_EQ(v.masterGain, 1.0f);
+        // the frequency 0 is not applied: struck without a freq it rings at 440 Hz
+        o.send("sa", {1.0f});
+        float peak = 0;
+        for (float s : o.run1(20)) peak = std::max(peak, std::fabs(s));
+        EXPECT_EQ(v.baseFrequency, 440.0f) << k->name;
+        EXPECT_GT(peak, 0.001f) << k->name;
     }
 }
 
@@ -205,6 +211,10 @@ TEST(ModalPercussion, MarimbaFoldsItsTopMode) {
               static_cast<float>(2.0 * static_cast<double>(0.999f) *
                                  std::cos(static_cast<double>(freq) * 6.283185307 / 44100.0)));
     EXPECT_NEAR(physical_test::strongestPeak(out, 44100, 15000, 18500), 16795.6, 2.0);
+    // at 580 Hz it would ring at 22139.7 Hz, just above half the rate: folded once more
+    o.send("freq", {580.0f});
+    o.run1(1);
+    EXPECT_EQ(v.ratios[3], 38.171875f * 0.5f);
 }
 
 // Hardness, position and amplitude as the description gives them, for each
