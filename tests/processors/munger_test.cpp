@@ -422,6 +422,19 @@ TEST_F(MungerOnOnes, RampsEndOnTheirLastSample) {
     }
 }
 
+// After a shorter delay length a grain reads between the last sample of
+// it and the first, never the stale one after it: ones everywhere, then a
+// delay length of 1 s filled with zeros, and grains at half speed over it
+// (halfway between samples at every other one) sound nothing.
+TEST_F(MungerOnOnes, ShorterDelayLengthWrapsAtItsEnd) {
+    prime({{"gpitch", {0.5f}}, {"float", {5.0f}}, {"glen", {100.0f}}, {"voices", {20.0f}}});
+    m.send("delaylength", {1.0f});
+    m.setInput(0, std::vector<float>(64 * 2000, 0.0f));
+    runFor(m, 64 * 720);
+    const auto out = runFor(m, 64 * 1200);
+    for (size_t k = 0; k < out.left.size(); k++) ASSERT_EQ(out.left[k] + out.right[k], 0.0f) << k;
+}
+
 TEST_F(MungerOnOnes, NoVoicesLetsSoundingGrainsFinish) {
     // 100 ms grains, one voice: it is nearly always sounding
     prime({{"float", {50.0f}}, {"glen", {100.0f}}, {"position", {0.5f}}, {"voices", {1.0f}}});
