@@ -33,6 +33,9 @@ struct Recording {
 TEST(PhysicalRecorded, SamplesAsRecorded) {
     const Recording recordings[] = {
         {"plucked~", {{0, "freq", 220}, {0, "bang"}, {40, "freq", 330}, {40, "float", 0.6f}, {40, "bang"}}, 80, 0x4bca5cf3ac7a7082},
+        // a string whose delay has a fraction below 0.1: the allpass takes
+        // one sample more and a fraction above 1
+        {"plucked~", {{0, "freq", 219.9f}, {0, "bang"}}, 60, 0x0bf1b89397013fff},
         {"mandolin~",
          {{0, "stringDamping", 0.99f}, {0, "bodySize", 1}, {0, "freq", 294}, {0, "bang"}, {50, "pluckPos", 0.2f},
           {50, "detuning", 0.99f}, {50, "bang"}},
