@@ -143,17 +143,13 @@ std::vector<float> playModel(Model& m, const std::vector<Event>& events, int blo
     return out;
 }
 
-// The first seed whose first 15-bit draw lies in lo .. hi.
-unsigned seedDrawing(int lo, int hi) {
+// A seed whose first 15-bit draw asks for a double strike.
+unsigned doubleStrikeSeed() {
     for (unsigned s = 1;; s++) {
         Random_seed(s);
-        const int d = Random_draw15();
-        if (d >= lo && d <= hi) return s;
+        if (Random_draw15() < 2048) return s;
     }
 }
-
-// A seed whose first 15-bit draw asks for a double strike.
-unsigned doubleStrikeSeed() { return seedDrawing(0, 2047); }
 
 bool allFinite(const std::vector<float>& x) {
     for (float v : x)
@@ -292,17 +288,20 @@ TEST(ModalPercussion, PlaysExactlyAsDescribed) {
 // power of two away.
 TEST(ModalPercussion, MarimbaDoubleStrikeBound) {
     const struct {
-        int lo, hi;
+        unsigned seed;
+        int draw;
         bool twice;
-    } cases[] = {{2047, 2047, true}, {2048, 2048, false}, {1024, 2046, true},
-                 {2049, 4095, false}, {0, 1023, true}, {4096, 32767, false}};
+    } cases[] = {{153738, 2047, true}, {24611, 2048, false}, {42, 1096, true},
+                 {24, 2874, false},    {88, 589, true},      {1, 27531, false}};
     for (const auto& c : cases) {
         Host host;
         Object o("marimba~");
-        Random_seed(seedDrawing(c.lo, c.hi));
+        Random_seed(c.seed);
+        ASSERT_EQ(Random_draw15(), c.draw);
+        Random_seed(c.seed);
         o.send("sa", {1.0f});
         o.run1(1);
-        EXPECT_EQ(record(o)->x_multiStrikes, c.twice ? 1 : 0) << c.lo << " .. " << c.hi;
+        EXPECT_EQ(record(o)->x_multiStrikes, c.twice ? 1 : 0) << c.draw;
     }
 }
 

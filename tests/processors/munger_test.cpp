@@ -287,13 +287,14 @@ TEST(Munger, PitchIsAtLeastAThousandth) {
 // middle of the draws, and backward otherwise. With every variation at 0
 // no other draw shows, so draws of 16384 and 16385 sound alike.
 TEST(Munger, DirectionDrawAboveTheMiddleGoesForward) {
+    // seeds whose third draw is that number
     auto seedWithThirdDraw = [](int draw) {
-        for (unsigned s = 1;; s++) {
-            Random_seed(s);
-            Random_draw15();
-            Random_draw15();
-            if (Random_draw15() == draw) return s;
-        }
+        const unsigned s = draw == 16383 ? 75198 : draw == 16384 ? 74519 : 5599;
+        Random_seed(s);
+        Random_draw15();
+        Random_draw15();
+        EXPECT_EQ(Random_draw15(), draw);
+        return s;
     };
     auto play = [&](int draw) {
         Host host;

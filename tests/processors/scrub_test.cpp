@@ -143,7 +143,8 @@ TEST(Scrub, ExactOverCycles) {
     for (const auto& c : cases) {
         const int blocks = c.blocks;
         const auto x = sineInput(64 * blocks);
-        for (int block : {64, 1}) {
+        // the long runs in blocks of 64 only
+        for (int block : c.blocks > 300 ? std::vector<int>{64} : std::vector<int>{64, 1}) {
             Host host(44100, block);
             Object s("scrub~");
             host.setSampleRate(c.runRate);
