@@ -134,6 +134,16 @@ TEST(Shaker, ExactAgainstTheDescription) {
     }
 }
 
+// With one object (129 - 1 = 128) a draw below 32768 / 128 = 256 collides:
+// shaken again and again over 1600 blocks, the draw of 255 comes up.
+TEST(Shaker, OneObjectCollidesBelow256) {
+    std::vector<Event> events = {{0, "float", 1.0f}, {0, "shake_speed", 1.5f}};
+    for (int b = 2; b < 1600; b += 10) events.push_back({b, "shake_max", b % 20 ? 0.8f : 0.9f});
+    Host host;
+    EXPECT_EQ(physical_test::playObject("shaker~", events, 1600),
+              shakers_test::playReference<shakers_test::Shaker>(events, 1600));
+}
+
 // At creation the first block shakes with amplitude 0; a count of 129 or
 // more (129 - n of 0 or less, where the threshold would divide by zero or
 // by a negative number) and one below -32639 never collide.
