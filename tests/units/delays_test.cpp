@@ -240,6 +240,16 @@ TEST(DLineA, SmallLagCaseAndFractionRules) {
         EXPECT_EQ(p.alpha, alpha + 1.0f);
         EXPECT_EQ(p.coeff, f((1.0 - d(alpha + 1.0f)) / (1.0 + d(alpha + 1.0f))));
     }
+    // Lags under a sample keep a fine fraction, whose coefficient rounds
+    // once from double (in single precision these two would round twice).
+    for (float lag : {0.3f, 0.45f}) {
+        p.writeIndex = 0;
+        DLineA_setDelay(&p, lag);
+        const float alpha = f(1.0 - d(1.0f - lag));
+        EXPECT_EQ(p.alpha, alpha) << lag;
+        EXPECT_EQ(p.coeff, f((1.0 - d(alpha)) / (1.0 + d(alpha)))) << lag;
+        EXPECT_NE(p.coeff, (1.0f - alpha) / (1.0f + alpha)) << lag;
+    }
     DLineA_free(&p);
     EXPECT_EQ(host.liveBytes(), 0);
 }
