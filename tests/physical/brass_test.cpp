@@ -171,6 +171,7 @@ TEST(Brass, TunesBoreAndLips) {
     const auto at20 = playObject({{0, "maxPressure", 0.8f}, {0, "freq", 20}}, 100);
     for (float f : {10.0f, 0.0f, -5.0f, std::nanf("")})
         EXPECT_EQ(playObject({{0, "maxPressure", 0.8f}, {0, "freq", f}}, 100), at20) << f;
+    EXPECT_NE(playObject({{0, "maxPressure", 0.8f}, {0, "freq", 20.5f}}, 100), at20);
 }
 
 TEST(Brass, SilentWithoutPressure) {
