@@ -336,13 +336,18 @@ TEST(ModalPercussion, VibratoFollowsTheRunningRate) {
 TEST(ModalPercussion, SamplesAsRecorded) {
     const struct {
         const char* className;
+        bool hard;  // a hardness of 0.6; else the marimba's strike plays at 0.5 and ends on its last sample
         std::uint64_t fingerprint;
-    } recordings[] = {{"agogo~", 0xaa0e345b0f6402f9}, {"marimba~", 0xbbf3cdb3ea8cf8f6}, {"vibraphone~", 0x0aa50cfd611bc9ff}};
-    const std::vector<Event> events = {{0, "freq", 330.0f}, {0, "float", 0.6f}, {0, "spos", 0.3f},
-                                       {0, "sa", 0.9f},     {30, "vf", 5.5f},   {30, "va", 0.1f},
-                                       {60, "sa", 0.6f},    {90, "noteoff"},    {110, "freq", 220.0f},
-                                       {110, "sa", 1.0f}};
+    } recordings[] = {{"agogo~", true, 0x0f4d2a69b7728022},
+                      {"marimba~", true, 0x5f0b90c0b0656c85},
+                      {"vibraphone~", true, 0x590123cc84a87ce2},
+                      {"marimba~", false, 0x8b317338541152f6}};
     for (const auto& r : recordings) {
+        // the vibrato runs past its table's end
+        std::vector<Event> events = {{0, "freq", 330.0f}, {0, "spos", 0.3f}, {0, "sa", 0.9f},
+                                     {30, "vf", 8.0f},    {30, "va", 0.1f},  {60, "sa", 0.6f},
+                                     {90, "noteoff"},     {110, "freq", 220.0f}, {110, "sa", 1.0f}};
+        if (r.hard) events.push_back({0, "float", 0.6f});
         Host host;
         Random_seed(doubleStrikeSeed());
         const auto y = playModal(r.className, events, 150);
