@@ -136,8 +136,10 @@ TEST(Scrub, ExactOverCycles) {
         // a shorter cycle recorded over a longer one, read at half speed:
         // between its last sample and its first, not the stale one after it
         {"shorter cycle over a longer one", {{0, "delay", 200}, {0, "scrub", 0.5f}, {40, "delay", 50}}, 600},
-        // settings sent once it runs at 48 kHz count 48 samples a millisecond
-        {"run at another rate", {{1, "delay", 100}, {1, "overlap", 20}, {1, "ramp", 15}}, 300, 48000},
+        // settings sent once it runs at 48 kHz count 48 samples a
+        // millisecond, those sent before 44.1 (a short first cycle)
+        {"run at another rate", {{0, "delay", 10}, {1, "delay", 100}, {1, "overlap", 20}, {1, "ramp", 15}}, 300,
+         48000},
         {"fades ending on a whole sample", {{0, "delay", 230}, {0, "overlap", 110}, {0, "ramp", 110}}, 600},
     };
     for (const auto& c : cases) {
@@ -150,8 +152,7 @@ TEST(Scrub, ExactOverCycles) {
             host.setSampleRate(c.runRate);
             s.shareBuffers(block == 1);
             s.setInput(0, x);
-            ScrubModel m;
-            m.spms = static_cast<float>(static_cast<double>(c.runRate) * 0.001);
+            ScrubModel m;  // at 44.1 samples a ms until the first block has run
             std::vector<float> got, want;
             const int per = 64 / block;
             for (int b = 0; b < blocks; b++) {
@@ -165,6 +166,7 @@ TEST(Scrub, ExactOverCycles) {
                 const auto y = s.run1(per);
                 got.insert(got.end(), y.begin(), y.end());
                 for (int i = 0; i < 64; i++) want.push_back(m.tick(x[static_cast<size_t>(b * 64 + i)]));
+                m.spms = static_cast<float>(static_cast<double>(c.runRate) * 0.001);
             }
             EXPECT_EQ(got, want) << c.name << ", block " << block;
         }
