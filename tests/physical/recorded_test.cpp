@@ -32,7 +32,8 @@ struct Recording {
 
 TEST(PhysicalRecorded, SamplesAsRecorded) {
     const Recording recordings[] = {
-        {"plucked~", {{0, "freq", 220}, {0, "bang"}, {40, "freq", 330}, {40, "float", 0.6f}, {40, "bang"}}, 80, 0x4bca5cf3ac7a7082},
+        {"plucked~", {{0, "freq", 220}, {0, "bang"}, {40, "freq", 330}, {40, "float", 0.6f}, {40, "bang"}},
+         80, 0x4bca5cf3ac7a7082},
         // a string whose delay has a fraction below 0.1: the allpass takes
         // one sample more and a fraction above 1
         {"plucked~", {{0, "freq", 219.9f}, {0, "bang"}}, 60, 0x0bf1b89397013fff},
@@ -47,8 +48,10 @@ TEST(PhysicalRecorded, SamplesAsRecorded) {
          150, 0xc8deb830c229ef79},
         {"bowed~", {{0, "freq", 196}, {0, "float", 3}, {60, "bpos", 0.3f}, {90, "va", 0.02f}}, 150, 0x74697195ff1d9dd7},
         {"bowedbar~", {{0, "freq", 441}, {100, "bpos", 0.3f}}, 200, 0xf2493763fff06b2c},
-        {"clarinet~", {{0, "maxPressure", 0.7f}, {0, "float", -0.3f}, {0, "freq", 220}, {0, "vibrGain", 0.1f}}, 150, 0x7bfaa46df9182660},
-        {"brass~", {{0, "maxPressure", 0.8f}, {0, "float", 2}, {0, "freq", 220}, {80, "slideTargetMult", 0.6f}}, 150, 0xbe584896d7d3523a},
+        {"clarinet~", {{0, "maxPressure", 0.7f}, {0, "float", -0.3f}, {0, "freq", 220}, {0, "vibrGain", 0.1f}},
+         150, 0x7bfaa46df9182660},
+        {"brass~", {{0, "maxPressure", 0.8f}, {0, "float", 2}, {0, "freq", 220}, {80, "slideTargetMult", 0.6f}},
+         150, 0xbe584896d7d3523a},
         // below 22050 Hz the lips are tuned as at 22050 Hz
         {"brass~", {{0, "maxPressure", 0.8f}, {0, "float", 2}, {0, "freq", 220}}, 100, 0x9abb1b876633ebaf, 16000},
     };
