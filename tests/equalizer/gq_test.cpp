@@ -80,6 +80,9 @@ TEST(GraphicEqualizer, ShapeAndCreationPosts) {
         {{3.9f, 2.75f}, {"gQ: initial coeff =  2.750000 banks", "gQ: using 3 banks"}},
         {{-4.0f}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks set to 1"}},
         {{kNaN, kNaN}, {"gQ: initial coeff =  nan banks", "gQ: number of banks set to 1"}},
+        {{1.0f}, {"gQ: initial coeff =  0.000000 banks", "gQ: using 1 banks"}},
+        {{20.0f}, {"gQ: initial coeff =  0.000000 banks", "gQ: using 20 banks"}},
+        {{21.0f}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks limited to 20"}},
         {{25.0f}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks limited to 20"}},
         {{1e30f}, {"gQ: initial coeff =  0.000000 banks", "gQ: number of banks limited to 20"}},
     };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -181,6 +183,12 @@ TEST(ModalPercussion, CreationSetsUpTheVoice) {
         for (float s : o.run1(20)) ASSERT_EQ(s, 0.0f) << k->name;
         EXPECT_EQ(v.strikePlayer.rate, k->rate);
         EXPECT_EQ(v.masterGain, 1.0f);
+        // the frequency 0 is not applied: struck without a freq it rings at 440 Hz
+        o.send("sa", {1.0f});
+        float peak = 0;
+        for (float s : o.run1(20)) peak = std::max(peak, std::fabs(s));
+        EXPECT_EQ(v.baseFrequency, 440.0f) << k->name;
+        EXPECT_GT(peak, 0.001f) << k->name;
     }
 }
 
@@ -199,6 +207,10 @@ TEST(ModalPercussion, MarimbaFoldsItsTopMode) {
               static_cast<float>(2.0 * static_cast<double>(0.999f) *
                                  std::cos(static_cast<double>(freq) * 6.283185307 / 44100.0)));
     EXPECT_NEAR(physical_test::strongestPeak(out, 44100, 15000, 18500), 16795.6, 2.0);
+    // at 580 Hz it would ring at 22139.7 Hz, just above half the rate: folded once more
+    o.send("freq", {580.0f});
+    o.run1(1);
+    EXPECT_EQ(v.ratios[3], 38.171875f * 0.5f);
 }
 
 // Hardness, position and amplitude as the description gives them, for each
@@ -246,13 +258,14 @@ TEST(ModalPercussion, StrikesOnEveryChangeOfAmplitude) {
 
 // Sample for sample as the description plays it: tuning, hardness,
 // position, strikes, vibrato, note-off and note-on, from a seed that makes
-// the marimba strike twice at once.
+// the marimba strike twice at once. At 0.41 the angle from a pi cut short
+// would round to another float.
 TEST(ModalPercussion, PlaysExactlyAsDescribed) {
     const std::vector<Event> events = {
         {0, "freq", 330.0f}, {0, "float", 0.7f}, {0, "spos", 0.3f}, {0, "sa", 0.9f},
         {20, "vf", 5.5f},    {20, "va", 0.1f},   {40, "sa", 0.9f},  {60, "sa", 0.6f},
         {61, "freq", 500.0f}, {90, "noteoff"},   {120, "float", 0.2f}, {120, "sa", 1.0f},
-        {150, "spos", 0.8f}, {150, "freq", 220.0f}, {170, "noteon"}, {200, "va", 0.0f}};
+        {150, "spos", 0.8f}, {150, "freq", 220.0f}, {170, "noteon"}, {180, "spos", 0.41f}, {200, "va", 0.0f}};
     const unsigned seed = doubleStrikeSeed();
     for (const Kind* k : kinds()) {
         Host host(44100, 64);
@@ -267,6 +280,80 @@ TEST(ModalPercussion, PlaysExactlyAsDescribed) {
         for (float s : ours) peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.02f) << k->name;
         EXPECT_LT(peak, 20.0f) << k->name;
+    }
+}
+
+// The marimba strikes twice when the strike's draw is below 2048, one in
+// sixteen: draws on either side of that bound and of its neighbours a
+// power of two away.
+TEST(ModalPercussion, MarimbaDoubleStrikeBound) {
+    const struct {
+        unsigned seed;
+        int draw;
+        bool twice;
+    } cases[] = {{153738, 2047, true}, {24611, 2048, false}, {42, 1096, true},
+                 {24, 2874, false},    {88, 589, true},      {1, 27531, false}};
+    for (const auto& c : cases) {
+        Host host;
+        Object o("marimba~");
+        Random_seed(c.seed);
+        ASSERT_EQ(Random_draw15(), c.draw);
+        Random_seed(c.seed);
+        o.send("sa", {1.0f});
+        o.run1(1);
+        EXPECT_EQ(record(o)->x_multiStrikes, c.twice ? 1 : 0) << c.draw;
+    }
+}
+
+// Made at one rate and run at another: the voice keeps its creation tuning
+// and only the vibrato follows the running rate.
+TEST(ModalPercussion, VibratoFollowsTheRunningRate) {
+    const std::vector<Event> events = {{0, "freq", 300.0f}, {0, "sa", 0.9f}, {0, "vf", 6.0f}, {0, "va", 0.3f}};
+    for (const Kind* k : kinds()) {
+        Host host(44100, 64);
+        Random_seed(3);
+        std::vector<float> ours;
+        {
+            Object o(k->name);
+            host.setSampleRate(32000);
+            for (int b = 0; b < 120; b++) {
+                for (auto& e : events)
+                    if (e.block == b) deliverAny(o, e);
+                const auto y = o.run1(1);
+                ours.insert(ours.end(), y.begin(), y.end());
+            }
+        }
+        Random_seed(3);
+        Model m(*k, 44100);
+        m.sr = 32000;  // the vibrato's rate
+        EXPECT_EQ(ours, playModel(m, events, 120)) << k->name;
+    }
+}
+
+// Each instrument played once, its samples recorded when the exact tests
+// above passed, and compared bit for bit since: the model above is built
+// on the same voice, so a fault in the voice or its filters passes it.
+TEST(ModalPercussion, SamplesAsRecorded) {
+    const struct {
+        const char* className;
+        bool hard;  // a hardness of 0.6; else the marimba's strike plays at 0.5 and ends on its last sample
+        std::uint64_t fingerprint;
+    } recordings[] = {{"agogo~", true, 0x0f4d2a69b7728022},
+                      {"marimba~", true, 0x5f0b90c0b0656c85},
+                      {"vibraphone~", true, 0x590123cc84a87ce2},
+                      {"marimba~", false, 0x8b317338541152f6}};
+    for (const auto& r : recordings) {
+        // the vibrato runs past its table's end
+        std::vector<Event> events = {{0, "freq", 330.0f}, {0, "spos", 0.3f}, {0, "sa", 0.9f},
+                                     {30, "vf", 8.0f},    {30, "va", 0.1f},  {60, "sa", 0.6f},
+                                     {90, "noteoff"},     {110, "freq", 220.0f}, {110, "sa", 1.0f}};
+        if (r.hard) events.push_back({0, "float", 0.6f});
+        Host host;
+        Random_seed(doubleStrikeSeed());
+        const auto y = playModal(r.className, events, 150);
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(physical_test::fingerprint(y)));
+        EXPECT_EQ(physical_test::fingerprint(y), r.fingerprint) << r.className << " plays " << hex;
     }
 }
 

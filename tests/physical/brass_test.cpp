@@ -118,6 +118,17 @@ TEST(Brass, ExactlyAsDescribed) {
                                 {300, "vibrGain", 0}});
              return e;
          }()},
+        // below 20 Hz the bore is set again every block; with a slide that
+        // leaves a fraction, write index minus lag rounds by where the write
+        // index stands, so its allpass changes in the last bits from block
+        // to block
+        {"below 20 Hz with an inexact slide", 44100, 64, 300,
+         [] {
+             auto e = note;
+             e.insert(e.end(), {{0, "slideTargetMult", 0.37f}, {40, "freq", 12}, {200, "float", 1.3f},
+                                {250, "freq", 20.5f}});
+             return e;
+         }()},
         {"one-sample blocks at 48 kHz", 48000, 1, 6000,
          [] {
              auto e = note;
@@ -160,6 +171,7 @@ TEST(Brass, TunesBoreAndLips) {
     const auto at20 = playObject({{0, "maxPressure", 0.8f}, {0, "freq", 20}}, 100);
     for (float f : {10.0f, 0.0f, -5.0f, std::nanf("")})
         EXPECT_EQ(playObject({{0, "maxPressure", 0.8f}, {0, "freq", f}}, 100), at20) << f;
+    EXPECT_NE(playObject({{0, "maxPressure", 0.8f}, {0, "freq", 20.5f}}, 100), at20);
 }
 
 TEST(Brass, SilentWithoutPressure) {

@@ -4,7 +4,9 @@
 #pragma once
 
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,21 @@ inline std::vector<float> playObject(const std::string& className, const std::ve
         out.insert(out.end(), y.begin(), y.end());
     }
     return out;
+}
+
+// A recording of a rendered signal, compared exactly: the bits of every
+// sample folded in turn (FNV-1a, 64 bits). Recorded once, it checks a class
+// against values that come from outside the units it is built on.
+inline std::uint64_t fingerprint(const std::vector<float>& signal) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (float v : signal) {
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        for (int k = 0; k < 32; k += 8) {
+            h ^= (bits >> k) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
 }
 
 // Flush-to-zero and denormals-are-zero while it lives, as the host runs

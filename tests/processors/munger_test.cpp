@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "host/testhost.hpp"
 #include "units/random.hpp"
@@ -258,6 +261,57 @@ TEST(Munger, GrainDrawsInOrder) {
     }
 }
 
+// A pitch below 0.001 plays at 0.001: over alternating zeros and ones a
+// grain from a whole position stands halfway between two of them after 500
+// samples.
+TEST(Munger, PitchIsAtLeastAThousandth) {
+    Host host;
+    Object m("munger~");
+    send(m, {{"float", {100.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}},
+             {"gpitch", {0.0002f}}, {"voices", {0.0f}}});
+    std::vector<float> x(static_cast<size_t>(kLength + 64 * 20));
+    for (size_t i = 0; i < x.size(); i++) x[i] = static_cast<float>(i % 2);
+    m.setInput(0, x);
+    runFor(m, static_cast<std::int64_t>(x.size()));
+    m.send("voices", {1.0f});
+    const auto out = runFor(m, 64 * 200);
+    size_t k = 0;
+    while (k < out.left.size() && out.left[k] == 0.0f) k++;
+    ASSERT_LT(k + 500, out.left.size());
+    EXPECT_EQ(out.left[k - 1 + 500], 0.25f);
+    EXPECT_NE(out.left[k - 1 + 250], 0.25f);
+}
+
+// Without ambidirectional a grain plays forward when its direction draw
+// (the third a grain takes, after pitch and length) is above 16383, the
+// middle of the draws, and backward otherwise. With every variation at 0
+// no other draw shows, so draws of 16384 and 16385 sound alike.
+TEST(Munger, DirectionDrawAboveTheMiddleGoesForward) {
+    // seeds whose third draw is that number
+    auto seedWithThirdDraw = [](int draw) {
+        const unsigned s = draw == 16383 ? 75198 : draw == 16384 ? 74519 : 5599;
+        Random_seed(s);
+        Random_draw15();
+        Random_draw15();
+        EXPECT_EQ(Random_draw15(), draw);
+        return s;
+    };
+    auto play = [&](int draw) {
+        Host host;
+        Object m("munger~");
+        send(m, {{"float", {100.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}},
+                 {"voices", {0.0f}}});
+        m.setInput(0, rampInput(kLength + 64 * 110));
+        runFor(m, kLength + 64 * 10);
+        m.send("voices", {1.0f});
+        Random_seed(seedWithThirdDraw(draw));
+        return runFor(m, 64 * 100).left;
+    };
+    const auto backward = play(16383), forward = play(16384);
+    EXPECT_EQ(play(16385), forward);
+    EXPECT_NE(backward, forward);
+}
+
 // Every new object reseeds the shared source with 0: a second object on
 // the same input sounds exactly as the first did.
 TEST(Munger, EveryNewObjectRestartsTheRandomSequence) {
@@ -293,13 +347,93 @@ protected:
     }
 };
 
-TEST_F(MungerOnOnes, ZeroSeparationStartsAGrainEverySample) {
+// A grain's first sample is 0, every later one 0.5 a side (a 1-sample
+// ramp): the output climbs by 0.5 a sample until every voice sounds.
+// voices beyond maxvoices are limited to it.
+class MungerEveryVoice : public MungerOnOnes, public ::testing::WithParamInterface<std::array<float, 3>> {};
+
+TEST_P(MungerEveryVoice, ZeroSeparationStartsAGrainEverySample) {
+    const auto [maxVoices, voices, sounding] = GetParam();
     prime({{"float", {0.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}}, {"voices", {0.0f}},
-           {"maxvoices", {100.0f}}});
-    m.send("voices", {100.0f});
+           {"maxvoices", {maxVoices}}});
+    m.send("voices", {voices});
     const auto out = runFor(m, 256);
-    // a grain's first sample is 0, every later one 0.5 a side (a 1-sample ramp)
-    for (int k = 0; k < 256; k++) ASSERT_EQ(out.left[k], 0.5f * static_cast<float>(k < 100 ? k : 100)) << k;
+    for (int k = 0; k < 256; k++) ASSERT_EQ(out.left[k], 0.5f * std::min(static_cast<float>(k), sounding)) << k;
+    // more voices allowed later start no voice that was not asked for
+    m.send("maxvoices", {100.0f});
+    for (float v : runFor(m, 256).left) ASSERT_EQ(v, 0.5f * sounding);
+}
+INSTANTIATE_TEST_SUITE_P(Munger, MungerEveryVoice,
+                         ::testing::Values(std::array<float, 3>{100, 100, 100}, std::array<float, 3>{30, 100, 30},
+                                           std::array<float, 3>{30, 31, 30}, std::array<float, 3>{100, 30, 30}));
+
+// A grain is never shorter than the minimum size: on ones it sounds for
+// that many samples less its first (a 1-sample ramp starts at 0).
+TEST_F(MungerOnOnes, ShortGrainsLastTheMinimumSize) {
+    prime({{"float", {100.0f}}, {"glen", {1.0f}}, {"ramptime", {0.0f}}, {"position", {0.5f}}, {"voices", {1.0f}}});
+    for (const auto& [minSize, sounding] : {std::pair{0.0f, 63}, std::pair{200.0f, 199}}) {
+        if (minSize > 0) m.send("minsize", {minSize});
+        const auto out = runFor(m, 64 * 140);
+        size_t k = 0;
+        while (k < out.left.size() && out.left[k] == 0.0f) k++;
+        int run = 0;
+        while (k < out.left.size() && out.left[k] == 0.5f) k++, run++;
+        EXPECT_EQ(run, sounding) << minSize;
+    }
+}
+
+namespace {
+// Where the second grain sounding alone starts and how long it is: the
+// first may have begun before, and each begins with a sample of 0.
+std::pair<size_t, size_t> secondGrain(const std::vector<float>& y) {
+    size_t k = 0;
+    while (k < y.size() && y[k] != 0.0f) k++;
+    while (k < y.size() && y[k] == 0.0f) k++;
+    const size_t start = k - 1;
+    while (k < y.size() && y[k] != 0.0f) k++;
+    EXPECT_LT(k, y.size());
+    return {start, k - start};
+}
+}  // namespace
+
+// A grain is at most a third of the delay length long, also after the
+// delay length changed.
+TEST_F(MungerOnOnes, LongGrainsLastAThirdOfTheDelayLength) {
+    prime({{"delaylength", {1.0f}}, {"float", {500.0f}}, {"glen", {1000.0f}}, {"ramptime", {0.0f}},
+           {"position", {0.5f}}, {"voices", {1.0f}}});
+    const auto out = runFor(m, 64 * 1100);
+    const auto [start, size] = secondGrain(out.left);
+    EXPECT_EQ(size, 14700u);
+    for (size_t t = 1; t < size; t++) ASSERT_EQ(out.left[start + t], 0.5f) << t;
+}
+
+// The ramps end on whole samples: with 110 ms (4851 samples, whose
+// reciprocal times itself rounds below 1) the grain is at full gain from
+// sample 4851 up to and with the sample 4851 before its end.
+TEST_F(MungerOnOnes, RampsEndOnTheirLastSample) {
+    prime({{"float", {500.0f}}, {"glen", {300.0f}}, {"ramptime", {110.0f}}, {"position", {0.5f}},
+           {"voices", {1.0f}}});
+    const auto out = runFor(m, 64 * 800);
+    const auto [start, size] = secondGrain(out.left);
+    ASSERT_GT(size, 13000u);
+    for (size_t t = 1; t < size; t++) {
+        const float v = out.left[start + t];
+        if (t >= 4851 && size - t >= 4851) ASSERT_EQ(v, 0.5f) << t;
+        else ASSERT_LT(v, 0.5f) << t;
+    }
+}
+
+// After a shorter delay length a grain reads between the last sample of
+// it and the first, never the stale one after it: ones everywhere, then a
+// delay length of 1 s filled with zeros, and grains at half speed over it
+// (halfway between samples at every other one) sound nothing.
+TEST_F(MungerOnOnes, ShorterDelayLengthWrapsAtItsEnd) {
+    prime({{"gpitch", {0.5f}}, {"float", {5.0f}}, {"glen", {100.0f}}, {"voices", {20.0f}}});
+    m.send("delaylength", {1.0f});
+    m.setInput(0, std::vector<float>(64 * 2000, 0.0f));
+    runFor(m, 64 * 720);
+    const auto out = runFor(m, 64 * 1200);
+    for (size_t k = 0; k < out.left.size(); k++) ASSERT_EQ(out.left[k] + out.right[k], 0.0f) << k;
 }
 
 TEST_F(MungerOnOnes, NoVoicesLetsSoundingGrainsFinish) {

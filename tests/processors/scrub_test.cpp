@@ -110,6 +110,8 @@ TEST(Scrub, ExactOverCycles) {
     struct Case {
         const char* name;
         std::vector<Setting> settings;
+        int blocks = 200;
+        float runRate = 44100;  // made at 44.1 kHz, run at this rate
     };
     const Case cases[] = {
         {"defaults", {}},
@@ -119,20 +121,38 @@ TEST(Scrub, ExactOverCycles) {
         {"held", {{0, "delay", 50}, {40, "float", 0}}},
         {"changing speed and delay",
          {{0, "delay", 60}, {10, "float", 1.7f}, {30, "scrub", -0.3f}, {50, "delay", 200}, {70, "float", 2.5f},
-          {90, "delay", 5}, {100, "ramp", 1000}}},
+          {90, "delay", 5}, {100, "ramp", 1000}},
+         300},
         // overlap and ramp beyond half the cycle are cut to half of it
         {"long overlap and ramp", {{0, "delay", 40}, {0, "overlap", 500}, {0, "ramp", 500}, {60, "delay", 150}}},
-        {"delay beyond the buffer", {{0, "delay", 10000}, {0, "float", 1.3f}}},
+        // the cycle ends at the buffer's last sample, and the next one plays it
+        {"delay beyond the buffer", {{0, "delay", 10000}, {0, "float", 1.3f}}, 2100},
+        // ramp limited at once by the cycle in use, not by the delay that
+        // comes with the next cycle: a longer one next, then a shorter one
+        {"ramp limited by the cycle in use", {{0, "delay", 100}, {10, "delay", 1000}, {20, "ramp", 80}}, 120},
+        {"ramp kept within a long cycle", {{0, "delay", 1000}, {10, "delay", 50}, {20, "ramp", 40}}, 760},
+        // 110 ms are 4851 whole samples, and 4851 / 4851 rounds below 1: the
+        // fades end exactly on the overlap, which then plays at gain 1
+        // a shorter cycle recorded over a longer one, read at half speed:
+        // between its last sample and its first, not the stale one after it
+        {"shorter cycle over a longer one", {{0, "delay", 200}, {0, "scrub", 0.5f}, {40, "delay", 50}}, 600},
+        // settings sent once it runs at 48 kHz count 48 samples a
+        // millisecond, those sent before 44.1 (a short first cycle)
+        {"run at another rate", {{0, "delay", 10}, {1, "delay", 100}, {1, "overlap", 20}, {1, "ramp", 15}}, 300,
+         48000},
+        {"fades ending on a whole sample", {{0, "delay", 230}, {0, "overlap", 110}, {0, "ramp", 110}}, 600},
     };
-    const int blocks = 200;
-    const auto x = sineInput(64 * blocks);
     for (const auto& c : cases) {
-        for (int block : {64, 1}) {
+        const int blocks = c.blocks;
+        const auto x = sineInput(64 * blocks);
+        // the long runs in blocks of 64 only
+        for (int block : c.blocks > 300 ? std::vector<int>{64} : std::vector<int>{64, 1}) {
             Host host(44100, block);
             Object s("scrub~");
+            host.setSampleRate(c.runRate);
             s.shareBuffers(block == 1);
             s.setInput(0, x);
-            ScrubModel m;
+            ScrubModel m;  // at 44.1 samples a ms until the first block has run
             std::vector<float> got, want;
             const int per = 64 / block;
             for (int b = 0; b < blocks; b++) {
@@ -146,6 +166,7 @@ TEST(Scrub, ExactOverCycles) {
                 const auto y = s.run1(per);
                 got.insert(got.end(), y.begin(), y.end());
                 for (int i = 0; i < 64; i++) want.push_back(m.tick(x[static_cast<size_t>(b * 64 + i)]));
+                m.spms = static_cast<float>(static_cast<double>(c.runRate) * 0.001);
             }
             EXPECT_EQ(got, want) << c.name << ", block " << block;
         }

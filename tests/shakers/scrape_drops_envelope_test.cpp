@@ -115,6 +115,12 @@ TEST(Shaker, ExactAgainstTheDescription) {
         {"speed and shake in one block", {{2, "shake_speed", 1.0f}, {2, "shake_max", 0.8f}}},
         {"speed, then shakes", {{2, "shake_speed", 1.5f}, {4, "shake_max", 0.8f}, {40, "shake_max", 0.6f}}},
         {"a negative speed", {{2, "shake_speed", -1.5f}, {4, "shake_max", 0.8f}}},
+        // a quick shake (peak near sample 860), then a negative speed alone:
+        // the envelope falls by its magnitude
+        {"a negative speed alone while rising",
+         {{2, "shake_speed", 1.5f}, {3, "shake_max", 0.8f}, {6, "shake_speed", -0.5f}}},
+        {"a negative speed alone while falling",
+         {{2, "shake_speed", 1.5f}, {3, "shake_max", 0.8f}, {14, "shake_speed", -0.002f}}},
         {"one object collides every sample", {{0, "float", 128.0f}, {2, "shake_max", 0.3f}}},
         {"count changed while sounding", {{2, "shake_max", 0.5f}, {6, "float", 50.0f}, {7, "float", 100.0f}}},
         {"decay and resonance", {{2, "shake_dump", 0.5f}, {2, "res_freq", 1500.0f}, {3, "shake_max", 0.9f}}},
@@ -126,6 +132,16 @@ TEST(Shaker, ExactAgainstTheDescription) {
         EXPECT_EQ(got, shakers_test::playReference<shakers_test::Shaker>(events, 80)) << what;
         EXPECT_FALSE(silent(got)) << what;
     }
+}
+
+// With one object (129 - 1 = 128) a draw below 32768 / 128 = 256 collides:
+// shaken again and again over 1600 blocks, the draw of 255 comes up.
+TEST(Shaker, OneObjectCollidesBelow256) {
+    std::vector<Event> events = {{0, "float", 1.0f}, {0, "shake_speed", 1.5f}};
+    for (int b = 2; b < 1600; b += 10) events.push_back({b, "shake_max", b % 20 ? 0.8f : 0.9f});
+    Host host;
+    EXPECT_EQ(physical_test::playObject("shaker~", events, 1600),
+              shakers_test::playReference<shakers_test::Shaker>(events, 1600));
 }
 
 // At creation the first block shakes with amplitude 0; a count of 129 or

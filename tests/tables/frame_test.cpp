@@ -179,6 +179,10 @@ TEST(TableList, SymbolsKeepTheirSlotAndOnlySixtyFourCount) {
     for (int k = 0; k < 10; k++) longer.push_back(100.0f);
     o.list(longer);
     EXPECT_EQ(values(o), full) << "elements past the 64th are ignored";
+    auto lastChanged = weights;
+    lastChanged[63] = 0.5f;
+    o.list(lastChanged);
+    EXPECT_NE(values(o), full) << "the 64th counts";
     auto withZero = weights;
     withZero[3] = 0.0f;
     o.list(withZero);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tables/tables.hpp"
 
@@ -92,6 +93,15 @@ TEST_F(TableSegments, Gen5GrowsGeometrically) {
         e = e * m;
     }
     EXPECT_GT(t[511], 0.001f);
+    // the multiplier's root is taken in double: in single precision these
+    // two would come out a bit apart
+    for (const auto& [n, end] : {std::pair{7.0f, 0.5f}, std::pair{3.0f, 0.001f}}) {
+        const auto r = table("gen5", n, {{1, n, end}}, false);
+        const auto k = static_cast<float>(std::pow(static_cast<double>(end), 1.0 / static_cast<double>(n)));
+        ASSERT_EQ(r.size(), static_cast<size_t>(n));
+        EXPECT_EQ(r[1], k) << n;
+        EXPECT_EQ(r.back(), r[r.size() - 2] * k) << n;
+    }
 }
 
 TEST_F(TableSegments, Gen5DropsFractionsPerSegmentButNotInTheMultiplier) {

@@ -240,8 +240,43 @@ TEST(DLineA, SmallLagCaseAndFractionRules) {
         EXPECT_EQ(p.alpha, alpha + 1.0f);
         EXPECT_EQ(p.coeff, f((1.0 - d(alpha + 1.0f)) / (1.0 + d(alpha + 1.0f))));
     }
+    // Lags under a sample keep a fine fraction, whose coefficient rounds
+    // once from double (in single precision these two would round twice).
+    for (float lag : {0.3f, 0.45f}) {
+        p.writeIndex = 0;
+        DLineA_setDelay(&p, lag);
+        const float alpha = f(1.0 - d(1.0f - lag));
+        EXPECT_EQ(p.alpha, alpha) << lag;
+        EXPECT_EQ(p.coeff, f((1.0 - d(alpha)) / (1.0 + d(alpha)))) << lag;
+        EXPECT_NE(p.coeff, (1.0f - alpha) / (1.0f + alpha)) << lag;
+    }
     DLineA_free(&p);
     EXPECT_EQ(host.liveBytes(), 0);
+}
+
+// write index - lag + 1 is rounded to float where the write index stands,
+// so a lag with a fine fraction gets a coarser one far into a long line:
+// brass~ below 20 Hz with a slide of 0.37 sets 4413 x 0.37 each block: 1632
+// whole samples from any write index, with an allpass fraction of 3318/4096
+// while the position lies below 8192 and 415/512 where it lies above (also
+// where it wrapped from below 0).
+TEST(DLineA, FractionRoundsWhereTheWriteIndexStands) {
+    testhost::Host host;
+    DLineA p{};
+    DLineA_alloc(&p, 22050);
+    const float lag = 4413.0f * 0.37f;
+    const struct {
+        int64_t write;
+        float alpha;
+    } cases[] = {{0, 0.810546875f},     {1631, 0.810546875f}, {1632, 0.81005859375f},
+                 {9823, 0.81005859375f}, {9824, 0.810546875f}, {22049, 0.810546875f}};
+    for (const auto& c : cases) {
+        p.writeIndex = c.write;
+        DLineA_setDelay(&p, lag);
+        EXPECT_EQ((c.write - p.readIndex + 22050) % 22050, 1632) << c.write;
+        EXPECT_EQ(p.alpha, c.alpha) << c.write;
+    }
+    DLineA_free(&p);
 }
 
 TEST(DLineA, WholeLagsDelayExactly) {

@@ -97,3 +97,13 @@ TEST(Dcblock, FloatAtMainInletIsAConstantSignal) {
     EXPECT_EQ(y[1], 0.99f);
     EXPECT_TRUE(host.console().empty());
 }
+
+// Only what is no longer finite is cleared at a block's end: a state near
+// the largest float goes on decaying into the next block.
+TEST(Dcblock, HugeFiniteStateIsKept) {
+    Host host;
+    Object d("dcblock~");
+    const std::vector<float> x(64 * 2, 3e38f);
+    d.setInput(0, x);
+    EXPECT_EQ(d.run1(2), reference(x));
+}

@@ -42,6 +42,18 @@ TEST(Terrain, ColumnsAndFrames) {
     for (auto& c : cases) EXPECT_EQ(readAt({std::string("t"), 4.0f, 2.0f}, c.x, c.y), c.out) << c.x << " " << c.y;
 }
 
+// With more than two frames the frame is searched: a y on a frame's edge,
+// the top one included, reads that frame itself (the terrain bends there,
+// so reading across the wrong pair would show).
+TEST(Terrain, FrameEdgesOfThreeFrames) {
+    struct Case {
+        float y, out;
+    } cases[] = {{1, 5}, {0.5f, 12}, {0, 2}, {0.75f, 8.5f}, {0.25f, 7}, {2, 5}};
+    Host host;
+    host.makeArray("t", {0, 1, 2, 3, 10, 11, 12, 13, 5, 5, 5, 5});
+    for (auto& c : cases) EXPECT_EQ(readAt({std::string("t"), 4.0f, 3.0f}, 0.5f, c.y), c.out) << c.y;
+}
+
 // The interpolation as written: the fraction's product in single precision,
 // the other in double, the sum rounded once; the frame search in single.
 TEST(Terrain, InterpolatesAcrossFramesAsDefined) {
