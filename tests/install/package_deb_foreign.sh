@@ -22,8 +22,8 @@ status=0
 expected=$( (cd "$src/help" && ls ./*.pd | sed 's|^\./||'; printf '%s\n' quavelet.pd_linux quavelet-meta.pd README.md LICENSE) | sort)
 
 wanted=${QUAVELET_PACKAGE_PLATFORMS:-linux-arm64 linux-armv7}  # as tools/package was asked
-for spec in "arm64 AArch64 qemu-aarch64-static linux-arm64" "armhf ARM qemu-arm-static linux-armv7"; do
-  read -r arch machine emulator platform <<<"$spec"
+for entry in "arm64 AArch64 qemu-aarch64-static linux-arm64" "armhf ARM qemu-arm-static linux-armv7"; do
+  read -r arch machine emulator platform <<<"$entry"
   [[ " $wanted " == *" $platform "* ]] || { echo "$arch: not asked of tools/package"; continue; }
   deb="$pkg/pd-quavelet_${version}-1_$arch.deb"
   name=$(basename "$deb")
