@@ -252,13 +252,17 @@ bool hostFlushesCaptures() {
             int v = -1;
             if (in >> v && (v == 0 || v == 1)) return v == 1;
         }
+        // tests side by side may each ask at once: each in a folder of its own
+        const std::string own = key + "-" + std::to_string(getpid());
         Patch p;
         const int big = p.obj("sig~ 1e+30");
-        const std::string wav = workDir("capture-probe-" + key) + "/out.wav";
+        const std::string wav = workDir("capture-probe-" + own) + "/out.wav";
         p.capture({{big, 0}}, 64, wav);
-        const Result r = run(p, "capture-probe-run-" + key, 44100, false);
+        const Result r = run(p, "capture-probe-run-" + own, 44100, false);
         if (r.exitCode != 0) throw std::runtime_error("the host did not run: " + hostCommand());
         const bool v = readWav(wav).at(0).at(0) == 0.0f;
+        for (const char* folder : {"capture-probe-", "capture-probe-run-"})
+            std::filesystem::remove_all(std::filesystem::path(QUAVELET_BUILD_DIR) / "realhost-work" / (folder + own));
         const auto partial = known.string() + "." + std::to_string(getpid());
         std::ofstream(partial) << (v ? 1 : 0) << "\n";
         std::filesystem::rename(partial, known);  // whole, even with tests running side by side
