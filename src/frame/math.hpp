@@ -66,12 +66,23 @@ inline double cosKernel(double r) {
     return 1.0 + r2 * (p * r2 - 0.5);
 }
 
+// The whole number nearest v, ties to even, as nearbyint gives it in the
+// rounding the host runs with (to nearest), signed zeros, NaN and the
+// infinities alike; without the call, which costs more than the kernels.
+// Below 2^52, adding 2^52 leaves a spacing of 1 and rounds; from 2^52 on
+// every double is whole.
+inline double nearestWhole(double v) {
+    constexpr double spacingOne = 0x1p52;
+    const double a = std::fabs(v);
+    return a < spacingOne ? std::copysign((a + spacingOne) - spacingOne, v) : v;
+}
+
 // x = r + quadrant * pi/2 (modulo 2 pi), |r| <= about pi/4. Beyond 2^20 the
 // angle is first taken modulo the double nearest 2 pi (exactly): a phase
 // that far out has lost its meaning, but not its sameness.
 inline double reduce(double x, int& quadrant) {
     if (!(std::fabs(x) <= 0x1p20)) x = std::fmod(x, twoPi);  // NaN and the infinities give NaN
-    const double k = std::nearbyint(x * twoOverPi);
+    const double k = nearestWhole(x * twoOverPi);
     quadrant = std::isnan(k) ? 0 : static_cast<int>(static_cast<long long>(k) & 3);  // |k| < 2^20
     return ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
 }
@@ -154,7 +165,7 @@ inline double exp2(double x) {
     if (std::isnan(x)) return x;
     if (x >= 1024.0) return std::numeric_limits<double>::infinity();
     if (x < -1080.0) return 0.0;
-    const double n = std::nearbyint(x);
+    const double n = detail::nearestWhole(x);
     return std::ldexp(detail::exp2Kernel(x - n), static_cast<int>(n));  // x - n is exact
 }
 
@@ -174,7 +185,7 @@ inline double pow(double b, double y) {
     if (y == 0.0 || b == 1.0) return 1.0;
     if (std::isnan(b) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
     if (b < 0.0) {
-        if (std::nearbyint(y) != y) return std::numeric_limits<double>::quiet_NaN();
+        if (detail::nearestWhole(y) != y) return std::numeric_limits<double>::quiet_NaN();
         const double r = pow(-b, y);
         return std::fmod(y, 2.0) != 0.0 ? -r : r;
     }
@@ -187,7 +198,7 @@ inline double pow(double b, double y) {
     const double c = y * 134217729.0;
     const double yHi = c - (c - y), yLo = y - yHi;
     const double de = e;
-    const double whole = std::nearbyint(yHi * de);
+    const double whole = detail::nearestWhole(yHi * de);
     const double rest = (yHi * de - whole) + yLo * de + y * (detail::logKernel(m) * detail::inverseLn2);
     if (whole + rest > 1100.0) return inf;
     if (whole + rest < -1200.0) return 0.0;

@@ -116,3 +116,24 @@ TEST(PortableMath, SameBitsOnEveryProcessor) {
     }
     EXPECT_EQ(h, 0x2ab53618893e740aull) << std::hex << h;
 }
+
+// The rounding to a whole number that the reductions use is nearbyint's, bit
+// for bit (signed zeros, ties to even, the spacings around 2^51 to 2^53, the
+// infinities and NaN), so that it changes no result.
+TEST(PortableMath, NearestWholeIsNearbyint) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[] = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, -0.3, 3.7, 1e15 + 0.5,
+                            0x1p51 + 0.5, 0x1p51 + 1.5, -0x1p51 - 0.5, 0x1p52 - 0.5, 0x1p52, 0x1p52 + 1.0, 0x1p53 + 2.0,
+                            1e300, -1e300, inf, -inf, 4.9e-324, -4.9e-324};
+    auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    for (double v : cases) EXPECT_TRUE(same(qm::detail::nearestWhole(v), std::nearbyint(v))) << v;
+    EXPECT_TRUE(std::isnan(qm::detail::nearestWhole(std::numeric_limits<double>::quiet_NaN())));
+    Stream r;
+    for (int i = 0; i < 200000; i++) {
+        const double scale = std::ldexp(1.0, static_cast<int>(r.next() * 60.0) - 4);
+        const double v = (r.next() - 0.5) * scale;
+        const double half = std::floor(v) + 0.5;  // a tie beside it
+        for (double w : {v, half, -half})
+            ASSERT_TRUE(same(qm::detail::nearestWhole(w), std::nearbyint(w))) << w;
+    }
+}
