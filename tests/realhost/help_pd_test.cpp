@@ -220,15 +220,38 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
     }
 }
 
-// Each help patch's reference subpatch fits a laptop screen (as the host's
-// own reference patches do), and arrays are named with $0-, so that two
-// open help patches never share one.
+// Help patches whose main window is still taller than a laptop screen shows;
+// each is to be laid out again in two columns and then taken off this list.
+const std::vector<std::string> notYetLaidOut = {"Quavelet-help.pd", "help-gQ~.pd", "help-metashake~.pd", "help-munger~.pd", "sleigh~-help.pd"};
+
+// Each help patch's main window and its reference subpatch fit a laptop
+// screen (as the host's own reference patches do), every box of the main
+// window lies inside its saved size, and arrays are named with $0-, so
+// that two open help patches never share one.
 TEST(HelpPatches, ReferencesFitAScreenAndArraysAreLocal) {
     for (auto& entry : fs::directory_iterator(helpDir())) {
         if (entry.path().extension() != ".pd") continue;
         const std::string name = entry.path().filename().string();
+        const bool tallYet = std::find(notYetLaidOut.begin(), notYetLaidOut.end(), name) != notYetLaidOut.end();
+        int depth = 0, width = 0, height = 0;
         for (auto& st : realhost::statements(readFile(entry.path()))) {
             auto w = realhost::words(st);
+            if (w.size() >= 6 && w[0] == "#N" && w[1] == "canvas" && ++depth == 1) {
+                width = std::atoi(w[4].c_str());
+                height = std::atoi(w[5].c_str());
+                if (!tallYet) {
+                    EXPECT_LE(height, 620) << name << ": its window is taller than a laptop screen shows";
+                }
+            }
+            // a box of the main window (a subpatch's box is its restore line)
+            const bool restore = w.size() >= 4 && w[0] == "#X" && w[1] == "restore" && depth-- == 2;
+            const bool box = depth == 1 && w.size() >= 4 && w[0] == "#X" &&
+                             (w[1] == "obj" || w[1] == "msg" || w[1] == "text" || w[1] == "floatatom" ||
+                              w[1] == "symbolatom" || w[1] == "listbox");
+            if (restore || box) {
+                EXPECT_LT(std::atoi(w[2].c_str()), width) << name << ": a box lies right of the window: " << st;
+                EXPECT_LT(std::atoi(w[3].c_str()), height) << name << ": a box lies below the window: " << st;
+            }
             if (w.size() >= 8 && w[0] == "#N" && w[1] == "canvas" && w[6] == "reference") {
                 EXPECT_LE(std::atoi(w[5].c_str()), 620) << name << ": its reference window is too tall";
             }
