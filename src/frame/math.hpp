@@ -11,6 +11,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -128,29 +130,32 @@ inline double exp2Kernel(double f) {
     return 1.0 + p;
 }
 
+// The sine of r + q * pi/2 from the kernels of r: sin r, cos r, -sin r,
+// -cos r for q = 0, 1, 2, 3. Both kernels are computed and the quadrant
+// picked by bits (a quadrant changes at random from call to call, and a
+// branch on it would be mispredicted half the time); negation is the sign
+// bit, as the minus sign is.
+inline double inQuadrant(double r, int q) {
+    const auto s = std::bit_cast<std::uint64_t>(sinKernel(r));
+    const auto c = std::bit_cast<std::uint64_t>(cosKernel(r));
+    const std::uint64_t odd = 0u - static_cast<std::uint64_t>(q & 1);
+    const std::uint64_t sign = static_cast<std::uint64_t>(q & 2) << 62;
+    return std::bit_cast<double>(((c & odd) | (s & ~odd)) ^ sign);
+}
+
 }  // namespace detail
 
 inline double sin(double x) {
     if (x == 0.0) return x;  // -0 keeps its sign
     int q;
     const double r = detail::reduce(x, q);
-    switch (q) {
-        case 0: return detail::sinKernel(r);
-        case 1: return detail::cosKernel(r);
-        case 2: return -detail::sinKernel(r);
-        default: return -detail::cosKernel(r);
-    }
+    return detail::inQuadrant(r, q);
 }
 
 inline double cos(double x) {
     int q;
     const double r = detail::reduce(x, q);
-    switch (q) {
-        case 0: return detail::cosKernel(r);
-        case 1: return -detail::sinKernel(r);
-        case 2: return -detail::cosKernel(r);
-        default: return detail::sinKernel(r);
-    }
+    return detail::inQuadrant(r, q + 1);
 }
 
 inline double tan(double x) {
