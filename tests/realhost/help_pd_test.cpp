@@ -222,7 +222,7 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
 
 // Help patches whose main window is still taller than a laptop screen shows;
 // each is to be laid out again in two columns and then taken off this list.
-const std::vector<std::string> notYetLaidOut = {"Quavelet-help.pd", "help-gQ~.pd", "help-metashake~.pd", "help-munger~.pd", "sleigh~-help.pd"};
+const std::vector<std::string> notYetLaidOut = {"Quavelet-help.pd", "help-munger~.pd"};
 
 // Each help patch's main window and its reference subpatch fit a laptop
 // screen (as the host's own reference patches do), every box of the main
