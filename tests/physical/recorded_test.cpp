@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,8 +61,7 @@ TEST(PhysicalRecorded, SamplesAsRecorded) {
         float peak = 0;
         for (float v : y) peak = std::max(peak, std::fabs(v));
         EXPECT_GT(peak, 0.01f) << r.className;
-        char hex[24];
-        std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(physical_test::fingerprint(y)));
-        EXPECT_EQ(physical_test::fingerprint(y), r.fingerprint) << r.className << " plays " << hex;
+        EXPECT_EQ(physical_test::fingerprint(y), r.fingerprint)
+            << r.className << " plays " << physical_test::fingerprintText(y);
     }
 }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ inline std::uint64_t fingerprint(const std::vector<float>& signal) {
         }
     }
     return h;
+}
+
+// The fingerprint of a signal as text (0x and 16 hex digits), to copy into
+// the recording when a change alters the samples on purpose.
+inline std::string fingerprintText(const std::vector<float>& signal) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(fingerprint(signal)));
+    return hex;
 }
 
 // Flush-to-zero and denormals-are-zero while it lives, as the host runs
