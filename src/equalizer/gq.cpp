@@ -11,7 +11,7 @@
 #include "frame/host.hpp"
 #include "frame/text.hpp"
 #include "frame/math.hpp"
-#include "units/recovery.hpp"
+#include "units/finite.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // step's multiply-add in double. Each channel of a multichannel input is
 // filtered on its own, with its own state.
 #include "frame/multichannel.hpp"
-#include "units/recovery.hpp"
+#include "units/finite.hpp"
 
 namespace {
 
