@@ -2,7 +2,8 @@
 # and each unit source as it is, where the host's header resolves to a stand-in
 # that stops the build: a unit that includes m_pd.h, directly or through a
 # host-facing frame header, fails here with the stand-in's message. The
-# host-free frame headers the units build on are checked the same way.
+# host-free frame headers the units build on, and the shakers' particle
+# engine, are checked the same way.
 set(hostfree_dir ${PROJECT_BINARY_DIR}/hostfree)
 file(CONFIGURE OUTPUT ${hostfree_dir}/include/m_pd.h CONTENT
   "#error \"the DSP units must not include the host header: use frame/numbers.hpp and frame/hostcalls.hpp\"\n")
@@ -10,7 +11,8 @@ file(GLOB hostfree_headers CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/units/*.hpp
   ${PROJECT_SOURCE_DIR}/src/frame/numbers.hpp
   ${PROJECT_SOURCE_DIR}/src/frame/hostcalls.hpp
-  ${PROJECT_SOURCE_DIR}/src/frame/math.hpp)
+  ${PROJECT_SOURCE_DIR}/src/frame/math.hpp
+  ${PROJECT_SOURCE_DIR}/src/shakers/engine.hpp)
 file(GLOB hostfree_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/units/*.cpp)
 set(hostfree_units)
 foreach(header ${hostfree_headers})

@@ -175,8 +175,8 @@ t_int* shaker_perform(t_int* w) {
         if (e > energy) energy = e;
         energy = energy * damp;
         // the increment chosen by bits, -0 where nothing collides (see Particles_collideWhere)
-        level = quavelet::selectBits(Shaker_draw() < threshold, (energy * gain) * factor, -0.0f) + level;
-        const float in = Shaker_noise() * level;
+        level = quavelet::selectBits(Random_draw15() < threshold, (energy * gain) * factor, -0.0f) + level;
+        const float in = Noise_tick() * level;
         level = level * soundDecay;
         const float older = res.y2;
         out[i] = Resonator_tick(&res, in) - older;
