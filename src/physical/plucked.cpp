@@ -48,7 +48,6 @@ void* plucked_new() {
     OnePole_init(&x->x_excitation);
     OneZero_init(&x->x_loopFilter);
     x->x_loopGain = 0.999f;
-    DLineA_setDelay(&x->x_string, 100.0f);
     // the frequency is still 0 here: the first block tunes to 440 Hz (or to
     // a freq that arrived before it)
     plucked_tune(x, plucked_floor(x->x_freq));
