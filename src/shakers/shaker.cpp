@@ -79,7 +79,6 @@ struct t_shaker {
     Resonator x_res;  // the one resonance (see shaker_tune)
     ShakeEnvelope x_env;
     float x_sr;
-    float x_period;
 };
 
 // The resonance y = b2 y2 + (b1 y1 + x) with b1 = 1.92 cos(2 pi f / sr)
@@ -97,7 +96,6 @@ void* shaker_new(t_floatarg) {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_speed", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_count = 8;
     x->x_res_freq = 3200.0f;
     x->x_shake_dump = 0.999f;
@@ -193,7 +191,6 @@ t_int* shaker_perform(t_int* w) {
 
 void shaker_dsp(t_shaker* x, t_signal** sp) {
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(shaker_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 

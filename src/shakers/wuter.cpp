@@ -32,7 +32,6 @@ struct t_wuter {
     float x_leftGain;
     float x_rightGain;
     float x_sr;
-    float x_period;
 };
 
 // The creation argument is taken and ignored.
@@ -42,7 +41,6 @@ void* wuter_new(t_floatarg) {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_energy = 1.0f;
     x->x_level = 0.0f;
     x->x_soundDecay = 0.95f;
@@ -166,7 +164,6 @@ t_int* wuter_perform(t_int* w) {
 
 void wuter_dsp(t_wuter* x, t_signal** sp) {
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(wuter_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
