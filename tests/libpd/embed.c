@@ -1,0 +1,147 @@
+/* An app that embeds the host through libpd and plays a patch with the
+ * library's classes, built two ways:
+ *   quavelet-embed-plugin  finds the plug-in on its search path through
+ *                          [declare -lib quavelet], as a patch does;
+ *   quavelet-embed-static  links libquavelet.a in and calls quavelet_setup()
+ *                          after libpd_init(), as an app that cannot load
+ *                          plug-ins does.
+ * It takes the host's own command line for a batch run, so that the
+ * real-host suite runs in it unchanged (QUAVELET_PD names it):
+ *   -r RATE  -path DIR  -lib NAME  -open PATCH  -send "RECEIVER MESSAGE..."
+ * (-nogui -batch -noaudio -noprefs -nostdpath -stderr: what it does anyway).
+ * As the host's batch mode, it computes blocks as fast as it can until
+ * the patch sends "pd quit"; what the host prints goes to stderr. */
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+#include <z_libpd.h>
+
+#ifdef QUAVELET_EMBED_STATIC
+#include <quavelet.h>
+#endif
+
+static int quit;
+
+/* Pd's own scheduler computes DSP with subnormal floats flushed to zero;
+ * libpd leaves the processor as it finds it, so an app sets the mode on the
+ * thread that computes the audio. Without it a decaying tail passes through
+ * subnormals: slow, and other samples than Pd's. */
+static void flush_subnormals(void) {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(_mm_getcsr() | 0x8040); /* flush to zero, denormals are zero */
+#elif defined(__aarch64__)
+    unsigned long fpcr;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+    __asm__ volatile("msr fpcr, %0" : : "r"(fpcr | (1ul << 24))); /* FZ */
+#elif defined(__arm__)
+    unsigned fpscr;
+    __asm__ volatile("vmrs %0, fpscr" : "=r"(fpscr));
+    __asm__ volatile("vmsr fpscr, %0" : : "r"(fpscr | (1u << 24))); /* FZ */
+#endif
+}
+
+static void print_to_stderr(const char *s) { fputs(s, stderr); }
+
+/* libpd has no hook for "pd quit": a receiver of our own bound to "pd" sees
+ * every message to it, that one included. */
+static void message_to_pd(const char *recv, const char *msg, int argc, t_atom *argv) {
+    (void)argc;
+    (void)argv;
+    if (strcmp(recv, "pd") == 0 && strcmp(msg, "quit") == 0) quit = 1;
+}
+
+/* Loads a plug-in library as a patch does: a patch of one [declare -lib],
+ * opened from a folder of its own; the host looks the library up there and
+ * then on its search path. */
+static int load_plugin(const char *name) {
+    char dir[] = "/tmp/quavelet-embed-XXXXXX";
+    if (!mkdtemp(dir)) return 0;
+    char path[sizeof dir + 16];
+    snprintf(path, sizeof path, "%s/load.pd", dir);
+    FILE *f = fopen(path, "w");
+    if (!f) return 0;
+    fprintf(f, "#N canvas 0 0 200 100 12;\n#X declare -lib %s;\n", name);
+    fclose(f);
+    void *patch = libpd_openfile("load.pd", dir);
+    remove(path);
+    rmdir(dir);
+    return patch != NULL;
+}
+
+static int load_library(const char *name) {
+#ifdef QUAVELET_EMBED_STATIC
+    if (strcmp(name, "quavelet") == 0) {
+        quavelet_setup();
+        return 1;
+    }
+#endif
+    return load_plugin(name);
+}
+
+static int open_patch(const char *path) {
+    const char *slash = strrchr(path, '/');
+    char dir[4096] = ".";
+    if (slash) {
+        const size_t n = (size_t)(slash - path);
+        if (n >= sizeof dir) return 0;
+        memcpy(dir, path, n);
+        dir[n] = 0;
+    }
+    return libpd_openfile(slash ? slash + 1 : path, dir) != NULL;
+}
+
+/* "RECEIVER SELECTOR ARGS...": floats where a word reads as one. */
+static int send_message(char *text) {
+    char *words[64];
+    int n = 0;
+    for (char *w = strtok(text, " "); w && n < 64; w = strtok(NULL, " ")) words[n++] = w;
+    if (n < 2) return 0;
+    libpd_start_message(n - 2);
+    for (int i = 2; i < n; i++) {
+        char *end;
+        const double v = strtod(words[i], &end);
+        if (*end == 0 && end != words[i])
+            libpd_add_float((float)v);
+        else
+            libpd_add_symbol(words[i]);
+    }
+    return libpd_finish_message(words[0], words[1]) == 0;
+}
+
+int main(int argc, char **argv) {
+    int rate = 44100;
+    libpd_init();
+    /* libpd_init() sets its own hooks: ours after it */
+    libpd_set_printhook(print_to_stderr);
+    libpd_set_messagehook(message_to_pd);
+    /* the options in the host's order: search path, rate, libraries, patches */
+    for (int i = 1; i + 1 < argc; i++) {
+        if (strcmp(argv[i], "-path") == 0) libpd_add_to_search_path(argv[++i]);
+        else if (strcmp(argv[i], "-r") == 0) rate = atoi(argv[++i]);
+    }
+    if (libpd_init_audio(2, 2, rate) != 0) {
+        fprintf(stderr, "quavelet-embed: no audio at %d Hz\n", rate);
+        return 1;
+    }
+    libpd_bind("pd");
+    for (int i = 1; i + 1 < argc; i++)
+        if (strcmp(argv[i], "-lib") == 0 && !load_library(argv[++i]))
+            fprintf(stderr, "quavelet-embed: %s: can't load library\n", argv[i]);
+    for (int i = 1; i + 1 < argc; i++) {
+        if (strcmp(argv[i], "-open") == 0 && !open_patch(argv[++i]))
+            fprintf(stderr, "quavelet-embed: %s: can't open\n", argv[i]);
+        else if (strcmp(argv[i], "-send") == 0 && !send_message(argv[++i]))
+            fprintf(stderr, "quavelet-embed: %s: can't send\n", argv[i]);
+    }
+    float in[64 * 2] = {0}, out[64 * 2];
+    flush_subnormals();
+    while (!quit) libpd_process_float(1, in, out);
+    return 0;
+}
