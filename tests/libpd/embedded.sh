@@ -22,6 +22,23 @@ cmake -S "$src/tests/libpd" -B "$work/app" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PR
 cmake --build "$work/app" >"$work/app.log" 2>&1 || { cat "$work/app.log"; exit 1; }
 
 status=0
+# The static app needs no plug-in file: with none on its search path the
+# library's classes create there, and not in the plug-in app.
+mkdir -p "$work/empty"
+printf '%s\n' '#N canvas 0 0 200 100 12;' '#X obj 10 10 plucked~;' '#X obj 10 40 loadbang;' \
+  '#X msg 10 70 \; pd quit;' '#X connect 1 0 2 0;' >"$work/one.pd"
+for way in plugin static; do
+  out=$("$work/app/quavelet-embed-$way" -path "$work/empty" -lib quavelet -open "$work/one.pd" 2>&1) || status=1
+  created=yes banner=yes
+  grep -q "couldn't create" <<<"$out" && created=no
+  grep -qx "Quavelet: version: 0.09" <<<"$out" || banner=no
+  expected=$([ "$way" = static ] && echo yes || echo no)
+  if [ "$created $banner" != "$expected $expected" ]; then
+    echo "$way app without the plug-in file: created $created, banner $banner; expected $expected:"
+    echo "$out"
+    status=1
+  fi
+done
 for way in plugin static; do
   filter='RealHost*'
   # That test loads the plug-in a second time under another name after the
