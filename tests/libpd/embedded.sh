@@ -5,7 +5,8 @@
 # developer takes it up: find_package), the app (embed.c) built against the
 # installed package and the system's libpd, and the real-host suite run in
 # each app in place of the host: every class's samples against the
-# in-process host, and the console, banner and posts.
+# in-process host, and the console, banner and posts. The installed archive
+# and plug-in define no global name but the setups.
 # Needs libpd's header (Debian: libpd-dev; Debian 13 has it, 12 does not):
 # without it the test is skipped (77).
 # Usage: embedded.sh SOURCE_DIR BUILD_DIR REALHOST_TESTS
@@ -22,6 +23,9 @@ cmake -S "$src/tests/libpd" -B "$work/app" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PR
 cmake --build "$work/app" >"$work/app.log" 2>&1 || { cat "$work/app.log"; exit 1; }
 
 status=0
+# what the package installs defines no global name but the setups
+"$src/tests/install/global_names.sh" "$src" "$work/prefix"/lib*/libquavelet.a \
+  "$work/prefix"/lib/pd-externals/quavelet/quavelet.pd_linux || status=1
 # The static app needs no plug-in file: with none on its search path the
 # library's classes create there, and not in the plug-in app.
 mkdir -p "$work/empty"
