@@ -11,7 +11,6 @@
  * (-nogui -batch -noaudio -noprefs -nostdpath -stderr: what it does anyway).
  * As the host's batch mode, it computes blocks as fast as it can until
  * the patch sends "pd quit"; what the host prints goes to stderr. */
-#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -97,22 +96,29 @@ static int open_patch(const char *path) {
     return libpd_openfile(slash ? slash + 1 : path, dir) != NULL;
 }
 
-/* "RECEIVER SELECTOR ARGS...": floats where a word reads as one. */
+/* "RECEIVER SELECTOR ARGS...", as the host reads it: floats where a word
+ * reads as one, and a message that begins with a float is a list. */
+static int is_float(const char *word, float *value) {
+    char *end;
+    *value = strtof(word, &end);
+    return *end == 0 && end != word;
+}
+
 static int send_message(char *text) {
     char *words[64];
     int n = 0;
     for (char *w = strtok(text, " "); w && n < 64; w = strtok(NULL, " ")) words[n++] = w;
     if (n < 2) return 0;
-    libpd_start_message(n - 2);
-    for (int i = 2; i < n; i++) {
-        char *end;
-        const double v = strtod(words[i], &end);
-        if (*end == 0 && end != words[i])
-            libpd_add_float((float)v);
+    float v;
+    const int list = is_float(words[1], &v);
+    libpd_start_message(list ? n - 1 : n - 2);
+    for (int i = list ? 1 : 2; i < n; i++) {
+        if (is_float(words[i], &v))
+            libpd_add_float(v);
         else
             libpd_add_symbol(words[i]);
     }
-    return libpd_finish_message(words[0], words[1]) == 0;
+    return (list ? libpd_finish_list(words[0]) : libpd_finish_message(words[0], words[1])) == 0;
 }
 
 int main(int argc, char **argv) {
