@@ -4,7 +4,8 @@
  *                          [declare -lib quavelet], as a patch does;
  *   quavelet-embed-static  links libquavelet.a in and calls quavelet_setup()
  *                          after libpd_init(), as an app that cannot load
- *                          plug-ins does.
+ *                          plug-ins does (and the further entries for
+ *                          -lib gen20, -lib gq~ and -lib escal~).
  * It takes the host's own command line for a batch run, so that the
  * real-host suite runs in it unchanged (QUAVELET_PD names it):
  *   -r RATE  -path DIR  -lib NAME  -open PATCH  -send "RECEIVER MESSAGE..."
@@ -74,12 +75,27 @@ static int load_plugin(const char *name) {
     return patch != NULL;
 }
 
+#ifdef QUAVELET_EMBED_STATIC
+/* The linked-in entries, by the names of the libraries whose setups they are
+ * (the host's rule: "gq~" is set up by gq_tilde_setup). */
+static const struct {
+    const char *library;
+    void (*setup)(void);
+} linked_in[] = {
+    {"quavelet", quavelet_setup},
+    {"gen20", gen20_setup},
+    {"gq~", gq_tilde_setup},
+    {"escal~", escal_tilde_setup},
+};
+#endif
+
 static int load_library(const char *name) {
 #ifdef QUAVELET_EMBED_STATIC
-    if (strcmp(name, "quavelet") == 0) {
-        quavelet_setup();
-        return 1;
-    }
+    for (size_t i = 0; i < sizeof linked_in / sizeof linked_in[0]; i++)
+        if (strcmp(name, linked_in[i].library) == 0) {
+            linked_in[i].setup();
+            return 1;
+        }
 #endif
     return load_plugin(name);
 }

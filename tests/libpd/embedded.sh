@@ -27,12 +27,14 @@ status=0
 "$src/tests/install/global_names.sh" "$src" "$work/prefix"/lib*/libquavelet.a \
   "$work/prefix"/lib/pd-externals/quavelet/quavelet.pd_linux || status=1
 # The static app needs no plug-in file: with none on its search path the
-# library's classes create there, and not in the plug-in app.
+# library's classes create there, those of the further entries too, and not
+# in the plug-in app.
 mkdir -p "$work/empty"
-printf '%s\n' '#N canvas 0 0 200 100 12;' '#X obj 10 10 plucked~;' '#X obj 10 40 loadbang;' \
-  '#X msg 10 70 \; pd quit;' '#X connect 1 0 2 0;' >"$work/one.pd"
+printf '%s\n' '#N canvas 0 0 200 100 12;' '#X obj 10 10 plucked~;' '#X obj 10 40 gen20;' '#X obj 10 70 gq~;' \
+  '#X obj 10 100 loadbang;' '#X msg 10 130 \; pd quit;' '#X connect 3 0 4 0;' >"$work/one.pd"
 for way in plugin static; do
-  out=$("$work/app/quavelet-embed-$way" -path "$work/empty" -lib quavelet -open "$work/one.pd" 2>&1) || status=1
+  out=$("$work/app/quavelet-embed-$way" -path "$work/empty" -lib quavelet -lib gen20 -lib 'gq~' \
+        -open "$work/one.pd" 2>&1) || status=1
   created=yes banner=yes
   grep -q "couldn't create" <<<"$out" && created=no
   grep -qx "Quavelet: version: 0.09" <<<"$out" || banner=no
