@@ -29,9 +29,9 @@
 
 static int quit;
 
-/* Pd's own scheduler computes DSP with subnormal floats flushed to zero;
- * libpd leaves the processor as it finds it, so an app sets the mode on the
- * thread that computes the audio. Without it a decaying tail passes through
+/* Pd computes with subnormal floats flushed to zero; libpd leaves the
+ * processor as it finds it, so an app sets the mode on the thread that
+ * computes the audio. Without it a decaying tail passes through
  * subnormals: slow, and other samples than Pd's. */
 static void flush_subnormals(void) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -139,6 +139,7 @@ static int send_message(char *text) {
 
 int main(int argc, char **argv) {
     int rate = 44100;
+    flush_subnormals();  /* this one thread computes everything, from the first message on */
     libpd_init();
     /* libpd_init() sets its own hooks: ours after it */
     libpd_set_printhook(print_to_stderr);
@@ -163,7 +164,6 @@ int main(int argc, char **argv) {
             fprintf(stderr, "quavelet-embed: %s: can't send\n", argv[i]);
     }
     float in[64 * 2] = {0}, out[64 * 2];
-    flush_subnormals();
     while (!quit) libpd_process_float(1, in, out);
     return 0;
 }
