@@ -12,6 +12,7 @@ add_custom_command(OUTPUT ${QUAVELET_STATIC_LIBRARY}
   DEPENDS $<TARGET_OBJECTS:quavelet_obj> ${PROJECT_SOURCE_DIR}/cmake/partial-link.sh
   COMMAND_EXPAND_LISTS VERBATIM)
 add_custom_target(quavelet_static ALL DEPENDS ${QUAVELET_STATIC_LIBRARY})
+add_dependencies(quavelet_static quavelet_obj)  # the objects are made first
 
 include(CMakePackageConfigHelpers)
 set(QUAVELET_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quavelet)
