@@ -167,6 +167,8 @@ bool isHostNotice(const std::string& line) {
     static const std::regex notice(
         R"(real-time priority|pd-watchdog|watchdog process|^priority \d+ scheduling|sys_setpriority failed|)"
         R"(running at normal \(non-real-time\) priority|)"
+        // libpd names its version when an app starts its audio
+        R"(^pd \d+\.\d+\.\d+$|)"
         // under an emulator without binfmt the host cannot start its watchdog (a program of its processor)
         R"(^pd: exec: Exec format error)");
     return std::regex_search(plain({line}).front(), notice);

@@ -54,7 +54,9 @@ struct Result {
 // A line the host prints about its own set-up rather than about the patch:
 // its scheduler's real-time priority and its watchdog (0.55 on Debian 13,
 // which ships no watchdog, says at start-up that it disables real-time
-// priority). Such lines differ from host to host and from machine to machine.
+// priority), and the version that libpd posts when an app embedding it
+// starts its audio. Such lines differ from host to host and from machine to
+// machine.
 bool isHostNotice(const std::string& line);
 
 // The host's output split into lines, its notices set apart.
