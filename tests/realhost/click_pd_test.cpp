@@ -254,7 +254,7 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     ASSERT_EQ(res.exitCode, 0) << file;
     EXPECT_EQ(realhost::notCreatedBesideMultichannel(res.console), std::vector<std::string>{}) << file;
     // errors a help patch shows on purpose, with a box that provokes them
-    static const std::map<std::string, std::string> shown = {{"help-gen25.pd", "error: don't know about mode 3"}};
+    static const std::map<std::string, std::string> shown = {{"gen25-help.pd", "error: don't know about mode 3"}};
     for (auto& line : res.console) {
         if (auto it = shown.find(file); it != shown.end() && line == it->second) continue;
         EXPECT_TRUE(line.find("error: ") == std::string::npos && line.find("connection failed") == std::string::npos)

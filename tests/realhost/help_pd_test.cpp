@@ -20,15 +20,15 @@ namespace {
 fs::path helpDir() { return fs::path(QUAVELET_SOURCE_DIR) / "help"; }
 
 // The patch the host's Help opens for a class: its help name (the class
-// name when it sets none) without a final ".pd", then "<name>-help.pd", or
-// else "help-<name>.pd", in the folder of the library. Empty when neither
-// is there.
+// name when it sets none) without a final ".pd", then "<name>-help.pd" in
+// the folder of the library. The host's Help would also take
+// "help-<name>.pd", but its Help Browser lists only "<name>-help.pd", so
+// that is the one name a help patch has. Empty when there is none.
 std::string helpFile(const testhost::ClassInfo& c) {
     std::string name = c.helpSymbol.empty() ? c.name : c.helpSymbol;
     if (name.size() > 3 && name.ends_with(".pd")) name.resize(name.size() - 3);
-    for (auto& file : {name + "-help.pd", "help-" + name + ".pd"})
-        if (fs::exists(helpDir() / file)) return file;
-    return {};
+    const std::string file = name + "-help.pd";
+    return fs::exists(helpDir() / file) ? file : std::string{};
 }
 
 std::string readFile(const fs::path& path) {
@@ -192,7 +192,7 @@ TEST(HelpPatches, EveryClassHasOne) {
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;  // the placeholder has no help
         EXPECT_NE(helpFile(c), "") << c.name << " (help name \"" << c.helpSymbol
-                                   << "\"): Help finds neither <name>-help.pd nor help-<name>.pd";
+                                   << "\"): there is no <name>-help.pd for Help and the Help Browser";
     }
 }
 
@@ -222,7 +222,7 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
 
 // Help patches whose main window is still taller than a laptop screen shows;
 // each is to be laid out again in two columns and then taken off this list.
-const std::vector<std::string> notYetLaidOut = {"Quavelet-help.pd", "help-munger~.pd"};
+const std::vector<std::string> notYetLaidOut = {"Quavelet-help.pd", "munger~-help.pd"};
 
 // Each help patch's main window and its reference subpatch fit a laptop
 // screen (as the host's own reference patches do), every box of the main
