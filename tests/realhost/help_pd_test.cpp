@@ -148,19 +148,45 @@ std::vector<testhost::Atom> exampleArgs(const std::string& text, const std::stri
 }
 }  // namespace
 
+// A help patch opens without a line a user would read as a fault: every box
+// creates. Its multichannel example, a patch of its own, may lack only its
+// [snake~] boxes, and only on a host without multichannel signals.
 TEST(HelpPatches, EveryObjectCreates) {
     int opened = 0;
     for (auto& entry : fs::directory_iterator(helpDir())) {
         if (entry.path().extension() != ".pd") continue;
         auto r = realhost::openAndQuit(entry.path().string());
         EXPECT_EQ(r.exitCode, 0) << entry.path();
-        EXPECT_EQ(realhost::notCreatedBesideMultichannel(r.console), std::vector<std::string>{}) << entry.path();
+        const auto missing = realhost::notCreated(r.console);
+        const bool multichannelHost = !std::any_of(missing.begin(), missing.end(), [](auto& box) { return box.rfind("snake~ ", 0) == 0; });
+        if (realhost::isMultichannelExample(entry.path().filename().string()) && !multichannelHost) {
+            EXPECT_EQ(realhost::notCreatedBesideMultichannel(r.console), std::vector<std::string>{}) << entry.path();
+        } else {
+            EXPECT_EQ(missing, std::vector<std::string>{}) << entry.path();
+            EXPECT_FALSE(realhost::contains(r.console, "couldn't create")) << entry.path();
+        }
         EXPECT_FALSE(realhost::contains(r.console, "error: ")) << entry.path();
         EXPECT_FALSE(realhost::contains(r.console, "connection failed")) << entry.path();
         EXPECT_TRUE(realhost::contains(r.console, "Quavelet: version: 0.09")) << entry.path() << " loads the library";
         opened++;
     }
     EXPECT_GT(opened, 0);
+}
+
+// Each multichannel example is opened on request by its class's help patch,
+// which says it needs Pd 0.54.
+TEST(HelpPatches, MultichannelExamplesOpenFromTheirHelp) {
+    int examples = 0;
+    for (auto& entry : fs::directory_iterator(helpDir())) {
+        const std::string file = entry.path().filename().string();
+        if (!realhost::isMultichannelExample(file)) continue;
+        examples++;
+        const std::string help = file.substr(0, file.size() - std::string("-multichannel.pd").size()) + "-help.pd";
+        const std::string text = readFile(helpDir() / help);
+        EXPECT_NE(text.find("\\; pd open " + file + " "), std::string::npos) << help << " does not open " << file;
+        EXPECT_NE(text.find("needs Pd 0.54"), std::string::npos) << help << " does not say the example needs Pd 0.54";
+    }
+    EXPECT_GT(examples, 0);
 }
 
 // Each named method of a class is shown in its help patch by a message box
