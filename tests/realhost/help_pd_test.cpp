@@ -246,28 +246,31 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
     }
 }
 
-// Help patches whose main window is still taller than a laptop screen shows;
-// each is to be laid out again in two columns and then taken off this list.
-const std::vector<std::string> notYetLaidOut = {"Quavelet-help.pd", "munger~-help.pd"};
+// A laptop screen, and what a window adds to its saved size: the title bar
+// and the menu bar.
+constexpr int kScreenWidth = 1366, kScreenHeight = 768, kWindowFrame = 60;
 
 // Each help patch's main window and its reference subpatch fit a laptop
-// screen (as the host's own reference patches do), every box of the main
-// window lies inside its saved size, and arrays are named with $0-, so
-// that two open help patches never share one.
-TEST(HelpPatches, ReferencesFitAScreenAndArraysAreLocal) {
+// screen with their frames where they open (as the host's own reference
+// patches do), every box of the main window lies inside its saved size, and
+// arrays are named with $0-, so that two open help patches never share one.
+TEST(HelpPatches, WindowsFitAScreenAndArraysAreLocal) {
     for (auto& entry : fs::directory_iterator(helpDir())) {
         if (entry.path().extension() != ".pd") continue;
         const std::string name = entry.path().filename().string();
-        const bool tallYet = std::find(notYetLaidOut.begin(), notYetLaidOut.end(), name) != notYetLaidOut.end();
         int depth = 0, width = 0, height = 0;
+        auto fits = [&](const std::vector<std::string>& w, const std::string& which) {
+            const int x = std::atoi(w[2].c_str()), y = std::atoi(w[3].c_str());
+            const int wide = std::atoi(w[4].c_str()), tall = std::atoi(w[5].c_str());
+            EXPECT_LE(y + tall + kWindowFrame, kScreenHeight) << name << ": " << which << " window's bottom is off a laptop screen";
+            EXPECT_LE(x + wide, kScreenWidth) << name << ": " << which << " window's right edge is off a laptop screen";
+        };
         for (auto& st : realhost::statements(readFile(entry.path()))) {
             auto w = realhost::words(st);
             if (w.size() >= 6 && w[0] == "#N" && w[1] == "canvas" && ++depth == 1) {
                 width = std::atoi(w[4].c_str());
                 height = std::atoi(w[5].c_str());
-                if (!tallYet) {
-                    EXPECT_LE(height, 620) << name << ": its window is taller than a laptop screen shows";
-                }
+                fits(w, "its");
             }
             // a box of the main window (a subpatch's box is its restore line)
             const bool restore = w.size() >= 4 && w[0] == "#X" && w[1] == "restore" && depth-- == 2;
@@ -278,9 +281,7 @@ TEST(HelpPatches, ReferencesFitAScreenAndArraysAreLocal) {
                 EXPECT_LT(std::atoi(w[2].c_str()), width) << name << ": a box lies right of the window: " << st;
                 EXPECT_LT(std::atoi(w[3].c_str()), height) << name << ": a box lies below the window: " << st;
             }
-            if (w.size() >= 8 && w[0] == "#N" && w[1] == "canvas" && w[6] == "reference") {
-                EXPECT_LE(std::atoi(w[5].c_str()), 620) << name << ": its reference window is too tall";
-            }
+            if (w.size() >= 8 && w[0] == "#N" && w[1] == "canvas" && w[6] == "reference") fits(w, "its reference");
             if (w.size() >= 3 && w[0] == "#X" && w[1] == "array") {
                 EXPECT_EQ(w[2].rfind("\\$0-", 0), 0u) << name << ": array " << w[2] << " is not named with $0-";
             }
