@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,165 @@ TEST(HelpPatches, WindowsFitAScreenAndArraysAreLocal) {
             }
         }
     }
+}
+
+// Where a box is drawn, as the host draws it at font size 12 (7 by 16 pixels
+// a character): an object, message or comment wraps at its width (", f N")
+// or else at 60 characters, word by word; an iemgui's label is a box of its
+// own. Enough to see which boxes cover one another.
+struct Rect {
+    int x0, y0, x1, y1;
+    std::string what;
+};
+
+// The text a box shows: its words, "\," and "\;" as the host shows them (a
+// semicolon ends a line of a message box), and its lines wrapped.
+std::vector<std::string> shownLines(const std::vector<std::string>& words, size_t from, int width) {
+    std::vector<std::string> lines{""};
+    auto put = [&](const std::string& word) {
+        if (!lines.back().empty() && int(lines.back().size() + 1 + word.size()) > width) lines.push_back("");
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+    };
+    for (size_t k = from; k < words.size(); k++) {
+        std::string w = words[k];
+        if (w == "\\,") {
+            lines.back() += ',';
+            continue;
+        }
+        if (w == "\\;") {
+            lines.back() += ';';
+            lines.push_back("");
+            continue;
+        }
+        std::erase(w, '\\');
+        put(w);
+    }
+    while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<Rect> boxesOf(const std::vector<std::string>& w) {
+    std::vector<Rect> out;
+    if (w.size() < 4) return out;
+    const int x = std::atoi(w[2].c_str()), y = std::atoi(w[3].c_str());
+    const std::string kind = w[1];
+    auto text = [&](size_t from, bool comment) {
+        // a width of its own is written after a plain comma: "..., f 60"
+        std::vector<std::string> body(w.begin(), w.end());
+        int width = 60;
+        if (body.size() >= from + 3 && body[body.size() - 2] == "f" && body[body.size() - 3].ends_with(",") &&
+            !body[body.size() - 3].ends_with("\\,")) {
+            width = std::atoi(body.back().c_str());
+            body.resize(body.size() - 2);
+            body.back().pop_back();
+            if (body.back().empty()) body.pop_back();
+        }
+        const auto lines = shownLines(body, from, width);
+        size_t longest = 0;
+        for (auto& l : lines) longest = std::max(longest, l.size());
+        const int pad = comment ? 0 : 4;
+        out.push_back({x, y, x + 7 * int(std::max<size_t>(longest, comment ? 1 : 3)) + pad, y + 16 * int(lines.size()) + pad,
+                       kind + " " + (lines.empty() ? "" : lines[0])});
+    };
+    auto label = [&](size_t at, int size) {  // label, x offset, y offset, font, font size
+        if (w.size() <= at + 4 || w[at] == "empty") return;
+        const int fs = std::atoi(w[at + 4].c_str()), lx = x + std::atoi(w[at + 1].c_str()), ly = y + std::atoi(w[at + 2].c_str());
+        const int cw = fs <= 10 ? 6 : 7;
+        out.push_back({lx, ly - fs / 2, lx + cw * int(w[at].size()), ly + fs / 2, "label " + w[at]});
+        (void)size;
+    };
+    if (kind == "text") text(4, true);
+    else if (kind == "msg") text(4, false);
+    else if (kind == "floatatom" || kind == "symbolatom" || kind == "listbox") {
+        const int chars = std::max(1, std::atoi(w[4].c_str()));
+        out.push_back({x, y, x + 7 * chars + 4, y + 20, kind});
+    } else if (kind == "obj" && w.size() >= 5) {
+        const std::string& cls = w[4];
+        if (cls == "cnv") return out;  // a background or a rule: meant to lie under boxes
+        if ((cls == "bng" || cls == "tgl") && w.size() >= 6) {
+            const int size = std::atoi(w[5].c_str());
+            out.push_back({x, y, x + size, y + size, cls});
+            label(cls == "bng" ? 11 : 9, size);
+        } else if ((cls == "hsl" || cls == "vsl") && w.size() >= 7) {
+            out.push_back({x, y, x + std::atoi(w[5].c_str()), y + std::atoi(w[6].c_str()), cls});
+            label(13, 0);
+        } else {
+            text(4, false);
+        }
+    } else if (kind == "restore" && w.size() >= 5 && w[4] == "pd") {
+        text(4, false);
+    }
+    return out;
+}
+
+// Pairs of boxes in one canvas that cover one another (by more than a pixel
+// each way), by the boxes' texts.
+std::vector<std::string> overlaps(const std::string& patch) {
+    struct Canvas {
+        std::vector<Rect> boxes;
+        std::string name;
+    };
+    std::vector<Canvas> stack, done;
+    std::array<int, 2> graphSize{0, 0};
+    for (auto& s : realhost::statements(patch)) {
+        auto w = realhost::words(s);
+        if (w.size() < 2) continue;
+        if (w[0] == "#N" && w[1] == "canvas") {
+            stack.push_back({{}, w.size() > 6 ? w[6] : "main"});
+            continue;
+        }
+        if (w[0] != "#X" || stack.empty()) continue;
+        if (w[1] == "coords" && w.size() >= 8) graphSize = {std::atoi(w[6].c_str()), std::atoi(w[7].c_str())};
+        if (w[1] == "restore") {
+            done.push_back(stack.back());
+            stack.pop_back();
+            if (stack.empty()) continue;
+            if (w.size() >= 5 && w[4] == "graph") {
+                const int x = std::atoi(w[2].c_str()), y = std::atoi(w[3].c_str());
+                stack.back().boxes.push_back({x, y, x + graphSize[0], y + graphSize[1], "graph"});
+                continue;
+            }
+        }
+        for (auto& r : boxesOf(w)) stack.back().boxes.push_back(r);
+    }
+    for (auto& c : stack) done.push_back(c);
+    std::vector<std::string> out;
+    for (auto& c : done)
+        for (size_t i = 0; i < c.boxes.size(); i++)
+            for (size_t j = i + 1; j < c.boxes.size(); j++) {
+                const Rect &a = c.boxes[i], &b = c.boxes[j];
+                if (std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 1 && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1)
+                    out.push_back(c.name + ": [" + a.what + "] and [" + b.what + "]");
+            }
+    return out;
+}
+
+TEST(HelpPatches, NoTwoBoxesOverlap) {
+    for (auto& entry : fs::directory_iterator(helpDir())) {
+        if (entry.path().extension() != ".pd") continue;
+        EXPECT_EQ(overlaps(readFile(entry.path())), std::vector<std::string>{}) << entry.path().filename();
+    }
+}
+
+// The overlap reader sees a comment on a box, a label on a comment and a
+// subpatch on its neighbour, and leaves apart what lies apart.
+TEST(HelpPatches, OverlapReaderSeesWhatIsWrong) {
+    const std::string head = "#N canvas 0 0 600 400 12;\n";
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 osc~ 440;\n#X text 70 20 a sine;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 osc~ 440;\n#X text 110 20 a sine;\n").size(), 0u);
+    // a message box's semicolon starts a line: the box is two lines tall
+    EXPECT_EQ(overlaps(head + "#X msg 20 20 \\; pd dsp 1;\n#X text 20 42 audio on;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#X msg 20 20 \\; pd dsp 1;\n#X text 20 60 audio on;\n").size(), 0u);
+    // a width of its own wraps a comment: this one is three lines tall
+    EXPECT_EQ(overlaps(head + "#X text 20 20 one two three four five six seven, f 10;\n#X text 20 60 below;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 tgl 19 0 empty empty repeat 22 9 0 12 #fcfcfc #000000 #000000 0 1;\n"
+                              "#X text 60 20 more;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#N canvas 0 0 5 5 multichannel 0;\n#X restore 20 20 pd multichannel;\n"
+                              "#X obj 100 20 escalator~;\n").size(), 1u);
+    // boxes of two canvases never overlap
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 osc~;\n#N canvas 0 0 5 5 sub 0;\n#X obj 20 20 osc~;\n#X restore 200 200 pd sub;\n")
+                  .size(), 0u);
 }
 
 // The checks above read the layout as it should be read: a patch that
