@@ -253,7 +253,7 @@ constexpr int kScreenWidth = 1366, kScreenHeight = 768, kWindowFrame = 60;
 
 // Help patches whose main window is still taller than a laptop screen shows;
 // each is to be laid out again and then taken off this list.
-const std::vector<std::string> notYetLaidOut = {"munger~-help.pd"};
+const std::vector<std::string> notYetLaidOut = {};
 
 // Each help patch's main window and its reference subpatch fit a laptop
 // screen with their frames where they open (as the host's own reference
