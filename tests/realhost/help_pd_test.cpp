@@ -429,7 +429,11 @@ std::vector<std::string> overlaps(const std::string& patch) {
 TEST(HelpPatches, NoTwoBoxesOverlap) {
     for (auto& entry : fs::directory_iterator(helpDir())) {
         if (entry.path().extension() != ".pd") continue;
-        EXPECT_EQ(overlaps(readFile(entry.path())), std::vector<std::string>{}) << entry.path().filename();
+        const std::string text = readFile(entry.path());
+        EXPECT_EQ(overlaps(text), std::vector<std::string>{}) << entry.path().filename();
+        // a box's width written after an escaped comma is shown as text
+        for (auto& s : realhost::statements(text))
+            EXPECT_FALSE(std::regex_search(s, std::regex("\\\\, f [0-9]+$"))) << entry.path().filename() << ": " << s;
     }
 }
 
