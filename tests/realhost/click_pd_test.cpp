@@ -43,7 +43,8 @@ struct Click {
     std::string what;
 };
 
-constexpr float kHeard = 0.03f;  // about -30 dB: the least peak a sounding click may give
+constexpr float kHeard = 0.03f;     // about -30 dB: the least peak a sounding click may give
+constexpr float kEvenLevel = 0.3f;  // the peak the help patches' loudest examples are evened to
 
 // The clicks meant to sound, from sounding.txt beside this file: lines of
 // "<patch file> | <the clicked box's text>", '#' starting a comment.
@@ -314,11 +315,16 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     // not what it does)
     const auto sounding = meantToSound();
     std::ostringstream peaks;
+    float loudest = 0;  // of every click alone, from the click on
     for (auto& [c, from] : alone) {
-        const size_t begin = size_t((from + kTakenEffectMs) * kRate / 1000), stop = size_t((from + kAloneMs) * kRate / 1000);
+        const size_t click = size_t(from * kRate / 1000), begin = size_t((from + kTakenEffectMs) * kRate / 1000),
+                     stop = size_t((from + kAloneMs) * kRate / 1000);
         float peak = 0;
         for (int ch = 0; ch < 2; ch++)
-            for (size_t i = begin; i < std::min(stop, wav[2 * ch].size()); i++) peak = std::max(peak, std::fabs(wav[2 * ch][i]));
+            for (size_t i = click; i < std::min(stop, wav[2 * ch].size()); i++) {
+                if (i >= begin) peak = std::max(peak, std::fabs(wav[2 * ch][i]));
+                loudest = std::max(loudest, std::fabs(wav[2 * ch][i]));
+            }
         peaks << file << " | " << c->what << " | " << peak << "\n";
         const auto [first, after] = sounding.equal_range(file);
         const bool meant = std::any_of(first, after, [&](auto& entry) { return entry.second == c->what; });
@@ -326,7 +332,15 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
             EXPECT_GE(peak, kHeard) << file << ": clicked alone, " << c->what << " is meant to sound and is silent";
         }
     }
-    std::ofstream(dir + "/peaks.txt") << peaks.str();
+    std::ofstream(dir + "/peaks.txt") << peaks.str() << "loudest | " << loudest << "\n";
+    // the help patches that sound are evened: each one's loudest click alone
+    // within about 6 dB of a common level, so that going from one help patch
+    // to the next does not jump in loudness
+    const bool sounds = sounding.count(file) > 0;
+    if (sounds && source.parent_path().filename() == "help") {
+        EXPECT_GE(loudest, kEvenLevel / 2) << file << ": its loudest example is much softer than the other help patches'";
+        EXPECT_LE(loudest, kEvenLevel * 2) << file << ": its loudest example is much louder than the other help patches'";
+    }
     for (auto [first, after] = sounding.equal_range(file); first != after; ++first) {
         const bool clicked = std::any_of(alone.begin(), alone.end(), [&](auto& a) { return a.first->what == first->second; });
         EXPECT_TRUE(clicked) << file << ": sounding.txt lists a click the patch does not have: " << first->second;
