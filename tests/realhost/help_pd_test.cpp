@@ -390,6 +390,7 @@ std::vector<std::string> overlaps(const std::string& patch) {
     struct Canvas {
         std::vector<Rect> boxes;
         std::string name;
+        bool onParent = false;
     };
     std::vector<Canvas> stack, done;
     std::array<int, 2> graphSize{0, 0};
@@ -397,16 +398,21 @@ std::vector<std::string> overlaps(const std::string& patch) {
         auto w = realhost::words(s);
         if (w.size() < 2) continue;
         if (w[0] == "#N" && w[1] == "canvas") {
-            stack.push_back({{}, w.size() > 6 ? w[6] : "main"});
+            stack.push_back({{}, w.size() > 6 ? w[6] : "main", false});
             continue;
         }
         if (w[0] != "#X" || stack.empty()) continue;
-        if (w[1] == "coords" && w.size() >= 8) graphSize = {std::atoi(w[6].c_str()), std::atoi(w[7].c_str())};
+        if (w[1] == "coords" && w.size() >= 8) {
+            graphSize = {std::atoi(w[6].c_str()), std::atoi(w[7].c_str())};
+            stack.back().onParent = w.size() >= 9 && (std::atoi(w[8].c_str()) & 1);
+        }
         if (w[1] == "restore") {
+            const bool onParent = stack.back().onParent;
             done.push_back(stack.back());
             stack.pop_back();
             if (stack.empty()) continue;
-            if (w.size() >= 5 && w[4] == "graph") {
+            // an array's graph, or a subpatch that shows its content on its parent
+            if ((w.size() >= 5 && w[4] == "graph") || onParent) {
                 const int x = std::atoi(w[2].c_str()), y = std::atoi(w[3].c_str());
                 stack.back().boxes.push_back({x, y, x + graphSize[0], y + graphSize[1], "graph"});
                 continue;
@@ -452,6 +458,10 @@ TEST(HelpPatches, OverlapReaderSeesWhatIsWrong) {
                               "#X text 60 20 more;\n").size(), 1u);
     EXPECT_EQ(overlaps(head + "#N canvas 0 0 5 5 multichannel 0;\n#X restore 20 20 pd multichannel;\n"
                               "#X obj 100 20 escalator~;\n").size(), 1u);
+    // a subpatch drawn on its parent takes the size it shows there
+    const std::string onParent = "#N canvas 0 0 300 200 sub 0;\n#X msg 100 100 open it;\n#X coords 0 -1 1 1 244 24 3 98 98;\n";
+    EXPECT_EQ(overlaps(head + onParent + "#X restore 20 20 pd sub;\n#X obj 200 20 osc~;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + onParent + "#X restore 20 20 pd sub;\n#X obj 20 50 osc~;\n").size(), 0u);
     // boxes of two canvases never overlap
     EXPECT_EQ(overlaps(head + "#X obj 20 20 osc~;\n#N canvas 0 0 5 5 sub 0;\n#X obj 20 20 osc~;\n#X restore 200 200 pd sub;\n")
                   .size(), 0u);
