@@ -85,7 +85,7 @@ for patch in "$ext32"/quavelet/*.pd; do
   [ "$(basename "$patch")" = quavelet-meta.pd ] && continue
   out=$(cd / && timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path "$ext32" -open "$patch" -send "pd quit" 2>&1)
   grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "$(basename "$patch"): the library did not load"
-  "$here/uncreated.sh" <<<"$out" && fail "$(basename "$patch"): an object did not create"
+  "$here/uncreated.sh" "$patch" <<<"$out" && fail "$(basename "$patch"): an object did not create"
   grep -q "error: " <<<"$out" && fail "$(basename "$patch"): errors on opening"
 done
 if [ -n "$name64" ]; then

@@ -367,6 +367,8 @@ std::vector<std::string> notCreatedBesideMultichannel(const std::vector<std::str
     return missing;
 }
 
+bool isMultichannelExample(const std::string& fileName) { return fileName.ends_with("-multichannel.pd"); }
+
 std::vector<std::string> notCreated(const std::vector<std::string>& console) {
     std::vector<std::string> out;
     auto lines = plain(console);
