@@ -51,14 +51,17 @@ struct Section {
     float w1 = 0, w2 = 0;
 };
 
-Section design(float f, float g, float b, float sr) {
-    const float bandwidthHz = b * f, h = g - 1.0f;
-    const double t = std::tan(double(bandwidthHz) * 6.283185307 / (2.0 * double(sr)));
+// A bank designed over a band of `bandwidthHz`.
+Section designBand(float f, float g, double bandwidthHz, float sr) {
+    const float h = g - 1.0f;
+    const double t = std::tan(bandwidthHz * 6.283185307 / (2.0 * double(sr)));
     const float cs = float(std::cos(double(f) * 6.283185307 / double(sr)));
     const float a = g > 1.0f ? float((t - 1.0) / (t + 1.0)) : float((t - double(g)) / (double(g) + t));
     return {float(double(h) * (1.0 + double(a)) * 0.5 + 1.0), (1.0f - a) * -cs,
             float(-double(a) - double((a + 1.0f) * h) * 0.5), float((1.0 - double(a)) * double(cs)), a};
 }
+
+Section design(float f, float g, float b, float sr) { return designBand(f, g, b * f, sr); }
 
 float tick(Section& s, float x) {
     const float w = (s.fb1 * s.w1 + x) + s.fb2 * s.w2;
@@ -431,6 +434,31 @@ TEST(GraphicEqualizer, BandsPastHalfTheRateStayStable) {
         if (j == 64) s = Section{edge.b0, edge.b1, edge.b2, edge.fb1, edge.fb2, s.w1, s.w2};
         ASSERT_EQ(out[0][j], tick(s, y[j])) << j;
     }
+}
+
+// A band reaching half the rate, or past it, sounds as the band of 0.49
+// times the rate: exactly at half the rate too.
+TEST(GraphicEqualizer, BandsFromHalfTheRateOnSoundAsTheWidestBand) {
+    Host host;
+    const auto x = noise(64 * 40, 8);
+    for (float f : {11025.0f, 15000.0f})
+        for (float g : {2.0f, 0.5f}) {
+            SCOPED_TRACE(testing::Message() << f << " Hz, boost " << g);
+            Object q("gQ~");
+            q.setInput(0, x);
+            q.setInput(1, x);
+            q.sendFloat(f);
+            q.send("bw", {2.0f});
+            q.send("bt", {g});
+            const auto out = q.run(40);
+            Section s = design(440.0f, 1.0f, 0.1f, 44100.0f);
+            const Section widest = designBand(f, g, 0.49 * 44100.0, 44100.0f);
+            for (size_t j = 0; j < out[0].size(); j++) {
+                if (j == 64) s = Section{widest.b0, widest.b1, widest.b2, widest.fb1, widest.fb2, s.w1, s.w2};
+                ASSERT_EQ(out[0][j], tick(s, x[j])) << j;
+                ASSERT_EQ(out[1][j], out[0][j]) << j;
+            }
+        }
 }
 
 // A boost of 0 over a bandwidth of 0 is 0/0 in the design; it is the silent
