@@ -5,6 +5,8 @@
 // its name, as a host finds a setup the loader does not call.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "host/testhost.hpp"
@@ -60,4 +62,50 @@ TEST(RealHostGraphicEqualizer, EqualsTheInProcessHost) {
         EXPECT_EQ(realhost::asCaptured(out[1]), ch[3]) << name;
         EXPECT_NE(ch[2], ch[0]);  // the banks did act
     }
+}
+
+// The response report of twenty banks, digit for digit, pd64 too: at
+// frequencies whose text, read as a double, gives another float angle than
+// the float it stands for, and every host reports the value of that float.
+TEST(RealHostGraphicEqualizer, ResponseReportEqualsTheInProcessHost) {
+    std::vector<testhost::Message> settings;
+    for (int k = 0; k < 20; k++)
+        settings.push_back({"updatebank",
+                            {float(k), 37.3f * std::pow(1.37f, float(k)), 0.31f + 0.013f * k, k % 3 ? 1.7f : 0.45f}});
+    const std::vector<float> at = {163.897125f, 1234.5678f, 10119.1729f, 17406.7031f, 19668.3652f};
+    std::vector<testhost::Message> messages = settings;
+    for (float hz : at) messages.push_back({"rf", {hz}});
+
+    realhost::Patch p;
+    const int eq = p.obj("gQ~ 20");
+    const int lb = p.obj("loadbang");
+    const int box = p.msg(realhost::messageBoxText(messages));
+    const int digits = p.obj("makefilename %.9g");
+    const int print = p.obj("print rf");
+    p.connect(lb, 0, box, 0);
+    p.connect(box, 0, eq, 0);
+    p.connect(eq, 2, digits, 0);
+    p.connect(digits, 0, print, 0);
+    p.quitAfter(10);
+    auto r = realhost::run(p, "gq-rf");
+    ASSERT_EQ(r.exitCode, 0);
+    std::vector<std::string> real;
+    for (auto& line : realhost::plain(r.console))
+        if (line.starts_with("rf: ")) real.push_back(line);
+
+    testhost::loadLibrary();
+    testhost::Host host;
+    testhost::Object q("gQ~", {20.0f});
+    for (auto& m : settings) q.send(m.selector, m.args);
+    std::vector<std::string> ours;
+    for (float hz : at) {
+        q.send("rf", {hz});
+        const auto sent = q.take(2);
+        ASSERT_EQ(sent.size(), 1u);
+        char text[40];
+        std::snprintf(text, sizeof text, "rf: symbol %.9g", double(std::get<float>(sent[0].args.at(0))));
+        ours.push_back(text);
+    }
+    EXPECT_EQ(real, ours);
+    EXPECT_NE(ours.front(), ours.back());  // the banks do shape the response
 }
