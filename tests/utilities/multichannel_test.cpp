@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Utilities, Multichannel, ::testing::ValuesIn(cases));
 // A bang draws a held offset for every channel the object has, in channel
 // order, as a bang to each of the single objects in turn would.
 TEST(MultichannelJitter, ABangDrawsOneHeldOffsetPerChannelInOrder) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     Host host;
     const auto in = sourceChannels(0, 3, 128);
     Object multi("jitter~", {3.0f, 1.0f});
@@ -178,7 +178,7 @@ TEST(MultichannelJitter, ABangDrawsOneHeldOffsetPerChannelInOrder) {
 // and comes back goes on from its state (as a single object that was not
 // run meanwhile); every byte returns.
 TEST(MultichannelState, ChannelsThatStayKeepTheirStateNewOnesStartFresh) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     for (const std::string cls : {"dcblock~", "weave~"}) {
         Host host;
         const int seg = 4 * 64;
@@ -230,7 +230,7 @@ TEST(MultichannelState, ChannelsThatStayKeepTheirStateNewOnesStartFresh) {
 // call; when it refuses, the object says so, keeps the channels it has
 // state for and leaves the others silent.
 TEST(MultichannelState, RefusedMemoryLeavesFurtherChannelsSilent) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     Host host;
     Object d("dcblock~");
     const auto in = sourceChannels(0, 3, 128);
@@ -255,7 +255,7 @@ TEST(MultichannelState, RefusedMemoryLeavesFurtherChannelsSilent) {
 // ones only; granted, the new channels start as fresh objects; at the same
 // count nothing more is asked for, nothing is said and every channel goes on.
 TEST(MultichannelState, RefusedMemoryThenABangAndRestartsServeOnlyChannelsWithState) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     struct Stateful {
         std::string cls;
         std::vector<Atom> args;
@@ -317,7 +317,7 @@ TEST(MultichannelState, RefusedMemoryThenABangAndRestartsServeOnlyChannelsWithSt
 // they play one channel. gQ~, munger~ and scrub~ stay single-channel: the
 // host refuses a multichannel input and leaves them out of its chain.
 TEST(MultichannelOthers, IdleInletsTakeAnyChannelsAndProcessorsAreRefused) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     loadLibrary();
     const std::vector<std::string> refusing = {"gQ~", "munger~", "scrub~"};
     const std::vector<std::string> perChannel = {"absmax~", "absmin~", "escalator~", "flip~",   "jitter~",
