@@ -393,7 +393,8 @@ TEST(GraphicEqualizer, LowerCaseTwinIsTheSameClass) {
 // widest band, 0.49 of the rate: stable at every boost, flat within rounding
 // at a boost of 1, the boost itself at the centre. Before, such a bank's
 // poles left the unit circle and it grew into infinity even at a boost of 1.
-// A band just inside half the rate keeps the design written out above.
+// A band just inside half the rate keeps the design written out above; one
+// reaching it sounds sample for sample as the widest band.
 TEST(GraphicEqualizer, BandsPastHalfTheRateStayStable) {
     Host host;
     const auto x = noise(64 * 300, 5);
@@ -407,6 +408,14 @@ TEST(GraphicEqualizer, BandsPastHalfTheRateStayStable) {
             q.send("bw", {2.0f});
             q.send("bt", {g});
             const auto out = q.run(300);
+            // exactly the widest band's design, at exactly half the rate too
+            Section s = design(440.0f, 1.0f, 0.1f, 44100.0f);
+            const Section widest = designBand(f, g, 0.49 * 44100.0, 44100.0f);
+            for (size_t j = 0; j < out[0].size(); j++) {
+                if (j == 64) s = Section{widest.b0, widest.b1, widest.b2, widest.fb1, widest.fb2, s.w1, s.w2};
+                ASSERT_EQ(out[0][j], tick(s, x[j])) << j;
+                ASSERT_EQ(out[1][j], out[0][j]) << j;
+            }
             for (int ch = 0; ch < 2; ch++)
                 for (size_t i = 0; i < out[ch].size(); i++) {
                     ASSERT_TRUE(std::isfinite(out[ch][i])) << i;
@@ -434,31 +443,6 @@ TEST(GraphicEqualizer, BandsPastHalfTheRateStayStable) {
         if (j == 64) s = Section{edge.b0, edge.b1, edge.b2, edge.fb1, edge.fb2, s.w1, s.w2};
         ASSERT_EQ(out[0][j], tick(s, y[j])) << j;
     }
-}
-
-// A band reaching half the rate, or past it, sounds as the band of 0.49
-// times the rate: exactly at half the rate too.
-TEST(GraphicEqualizer, BandsFromHalfTheRateOnSoundAsTheWidestBand) {
-    Host host;
-    const auto x = noise(64 * 40, 8);
-    for (float f : {11025.0f, 15000.0f})
-        for (float g : {2.0f, 0.5f}) {
-            SCOPED_TRACE(testing::Message() << f << " Hz, boost " << g);
-            Object q("gQ~");
-            q.setInput(0, x);
-            q.setInput(1, x);
-            q.sendFloat(f);
-            q.send("bw", {2.0f});
-            q.send("bt", {g});
-            const auto out = q.run(40);
-            Section s = design(440.0f, 1.0f, 0.1f, 44100.0f);
-            const Section widest = designBand(f, g, 0.49 * 44100.0, 44100.0f);
-            for (size_t j = 0; j < out[0].size(); j++) {
-                if (j == 64) s = Section{widest.b0, widest.b1, widest.b2, widest.fb1, widest.fb2, s.w1, s.w2};
-                ASSERT_EQ(out[0][j], tick(s, x[j])) << j;
-                ASSERT_EQ(out[1][j], out[0][j]) << j;
-            }
-        }
 }
 
 // A boost of 0 over a bandwidth of 0 is 0/0 in the design; it is the silent
