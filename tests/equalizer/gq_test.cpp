@@ -153,6 +153,40 @@ TEST(GraphicEqualizer, BoostActsOneBlockLateAndSoundsAsDesigned) {
     }
 }
 
+// Each of the current bank's settings changed alone is designed for the
+// block after the next, as all three together are.
+TEST(GraphicEqualizer, EachSettingAloneActsOneBlockLate) {
+    Host host;
+    const int blocks = 3;
+    struct Stage {
+        const char* selector;
+        float value;
+        float f, g, b;  // the design in force after it
+    };
+    const Stage stages[] = {{"float", 1000.0f, 1000.0f, 1.0f, 0.1f}, {"bw", 0.5f, 1000.0f, 1.0f, 0.5f},
+                            {"bt", 2.0f, 1000.0f, 2.0f, 0.5f},       {"bw", 0.25f, 1000.0f, 2.0f, 0.25f},
+                            {"float", 3000.0f, 3000.0f, 2.0f, 0.25f}};
+    const auto x = noise(64 * blocks * (1 + std::size(stages)), 11);
+    Object q("gQ~");
+    q.setInput(0, x);
+    q.setInput(1, x);
+    q.run(blocks);
+    Section s = design(440.0f, 1.0f, 0.1f, 44100.0f);
+    size_t at = 0;
+    for (; at < 64 * blocks; at++) tick(s, x[at]);
+    for (const Stage& st : stages) {
+        SCOPED_TRACE(testing::Message() << st.selector << " " << st.value);
+        if (std::string(st.selector) == "float") q.sendFloat(st.value);
+        else q.send(st.selector, {st.value});
+        const auto out = q.run1(blocks);
+        const Section next = design(st.f, st.g, st.b, 44100.0f);
+        for (size_t j = 0; j < out.size(); j++, at++) {
+            if (j == 64) s = Section{next.b0, next.b1, next.b2, next.fb1, next.fb2, s.w1, s.w2};
+            ASSERT_EQ(out[j], tick(s, x[at])) << j;
+        }
+    }
+}
+
 // A sine at the centre of the bank comes out scaled by the boost; a cut
 // of g mirrors a boost of 1/g at every frequency.
 TEST(GraphicEqualizer, BoostAndCutAtTheCentreAndTheirMirror) {
