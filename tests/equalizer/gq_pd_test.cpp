@@ -5,11 +5,11 @@
 // its name, as a host finds a setup the loader does not call.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "host/testhost.hpp"
+#include "equalizer/twenty_banks.hpp"
 #include "realhost/pdrun.hpp"
 
 extern "C" void gq_tilde_setup();
@@ -64,15 +64,11 @@ TEST(RealHostGraphicEqualizer, EqualsTheInProcessHost) {
     }
 }
 
-// The response report of twenty banks, digit for digit, pd64 too: at
-// frequencies whose text, read as a double, gives another float angle than
-// the float it stands for, and every host reports the value of that float.
+// The response report of twenty banks, digit for digit, pd64 too: every
+// host reports the value of the float a message's number stands for.
 TEST(RealHostGraphicEqualizer, ResponseReportEqualsTheInProcessHost) {
-    std::vector<testhost::Message> settings;
-    for (int k = 0; k < 20; k++)
-        settings.push_back({"updatebank",
-                            {float(k), 37.3f * std::pow(1.37f, float(k)), 0.31f + 0.013f * k, k % 3 ? 1.7f : 0.45f}});
-    const std::vector<float> at = {163.897125f, 1234.5678f, 10119.1729f, 17406.7031f, 19668.3652f};
+    const auto settings = equalizer_test::twentyBanks();
+    const auto& at = equalizer_test::responseFrequencies;
     std::vector<testhost::Message> messages = settings;
     for (float hz : at) messages.push_back({"rf", {hz}});
 

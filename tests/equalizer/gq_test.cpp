@@ -4,6 +4,7 @@
 #include <complex>
 #include <limits>
 
+#include "equalizer/twenty_banks.hpp"
 #include "host/testhost.hpp"
 #include "physical/support.hpp"
 
@@ -187,6 +188,16 @@ TEST(GraphicEqualizer, EachSettingAloneActsOneBlockLate) {
     }
 }
 
+// The response of twenty banks, to the last bit, as recorded.
+TEST(GraphicEqualizer, ResponseReportAsRecorded) {
+    Host host;
+    Object q("gQ~", {20.0f});
+    for (auto& m : equalizer_test::twentyBanks()) q.send(m.selector, m.args);
+    std::vector<float> got;
+    for (float hz : equalizer_test::responseFrequencies) got.push_back(rf(q, hz));
+    EXPECT_EQ(got, (std::vector<float>{0x1.84f358p+0f, 0x1.4e9786p+0f, 0x1.e178cap-1f, 0x1.503742p+0f, 0x1.22e596p+0f}));
+}
+
 // A sine at the centre of the bank comes out scaled by the boost; a cut
 // of g mirrors a boost of 1/g at every frequency.
 TEST(GraphicEqualizer, BoostAndCutAtTheCentreAndTheirMirror) {
@@ -295,6 +306,14 @@ TEST(GraphicEqualizer, SetbankLimitsToTheProcessedBanksAndReports) {
     q.send("bt", {3.0f});
     q.send("setbank", {2.0f});
     EXPECT_EQ(q.take(3).back(), (Message{"list", {880.0f, 0.25f, 1.5f}}));
+    // and after setbank 2 they edit bank 2 alone
+    q.sendFloat(2000.0f);
+    q.send("bw", {0.3f});
+    q.send("bt", {0.5f});
+    q.send("setbank", {2.0f});
+    EXPECT_EQ(q.take(3).back(), (Message{"list", {2000.0f, 0.3f, 0.5f}}));
+    q.send("setbank", {0.0f});
+    EXPECT_EQ(q.take(3).back(), (Message{"list", {440.0f, 0.1f, 3.0f}}));
 }
 
 TEST(GraphicEqualizer, UpdatebankChecksTheBankNumber) {
