@@ -262,53 +262,57 @@ TEST(MultichannelState, RefusedMemoryThenABangAndRestartsServeOnlyChannelsWithSt
     };
     for (const Stateful& c : {Stateful{"dcblock~", {}}, Stateful{"weave~", {1.0f, 2.0f}},
                               Stateful{"jitter~", {0.5f, 1.0f}}, Stateful{"jitter~", {0.5f}}}) {
-        SCOPED_TRACE(c.cls + (c.args.size() > 1 ? " manual" : ""));
-        Host host;
-        const int blocks = 6;
-        const auto in = sourceChannels(0, 3, 64 * blocks);
-        Object multi(c.cls, c.args);
-        host.clearConsole();
-        multi.setInputChannels(0, in);
-        Channels got(3);
-        auto collect = [&](int n) {
-            const auto y = multi.runChannels(n).at(0);
-            ASSERT_EQ(y.size(), 3u);
-            for (int k = 0; k < 3; k++) got[k].insert(got[k].end(), y[k].begin(), y[k].end());
-        };
-        Random_seed(4);
-        host.failAllocations();
-        collect(2);
-        if (c.cls == "jitter~") multi.bang();
-        host.failAllocations(0, 0);
-        host.rebuildDsp();
-        collect(2);
-        const long allocations = host.totalAllocations();
-        host.failAllocations();
-        host.rebuildDsp();
-        collect(2);
-        host.failAllocations(0, 0);
-        EXPECT_EQ(host.totalAllocations(), allocations);
-        EXPECT_EQ(host.consoleText(), std::vector<std::string>{c.cls + ": no memory for 3 channels; channels from 2 on are silent"});
+        for (bool shared : {false, true}) {  // silent channels are written, not left as the input was
+            SCOPED_TRACE(c.cls + (c.args.size() > 1 ? " manual" : "") + (shared ? ", shared vectors" : ""));
+            Host host;
+            const int blocks = 6;
+            const auto in = sourceChannels(0, 3, 64 * blocks);
+            Object multi(c.cls, c.args);
+            multi.shareBuffers(shared);
+            host.clearConsole();
+            multi.setInputChannels(0, in);
+            Channels got(3);
+            auto collect = [&](int n) {
+                const auto y = multi.runChannels(n).at(0);
+                ASSERT_EQ(y.size(), 3u);
+                for (int k = 0; k < 3; k++) got[k].insert(got[k].end(), y[k].begin(), y[k].end());
+            };
+            Random_seed(4);
+            host.failAllocations();
+            collect(2);
+            if (c.cls == "jitter~") multi.bang();
+            host.failAllocations(0, 0);
+            host.rebuildDsp();
+            collect(2);
+            const long allocations = host.totalAllocations();
+            host.failAllocations();
+            host.rebuildDsp();
+            collect(2);
+            host.failAllocations(0, 0);
+            EXPECT_EQ(host.totalAllocations(), allocations);
+            EXPECT_EQ(host.consoleText(),
+                      std::vector<std::string>{c.cls + ": no memory for 3 channels; channels from 2 on are silent"});
 
-        // the same from single objects: channel 0 throughout, the others
-        // fresh from the third block on, run one after another
-        Random_seed(4);
-        std::vector<std::unique_ptr<Object>> singles;
-        for (int k = 0; k < 3; k++) singles.push_back(std::make_unique<Object>(c.cls, c.args));
-        singles[0]->setInput(0, in[0]);
-        Channels expected(3);
-        expected[0] = singles[0]->run1(2);
-        if (c.cls == "jitter~") singles[0]->bang();
-        for (int k = 1; k < 3; k++) {
-            expected[k].assign(128, 0.0f);
-            singles[k]->setInput(0, std::vector<float>(in[k].begin() + 128, in[k].end()));
-        }
-        for (int b = 2; b < blocks; b++)
-            for (int k = 0; k < 3; k++) {
-                const auto y = singles[k]->run1(1);
-                expected[k].insert(expected[k].end(), y.begin(), y.end());
+            // the same from single objects: channel 0 throughout, the others
+            // fresh from the third block on, run one after another
+            Random_seed(4);
+            std::vector<std::unique_ptr<Object>> singles;
+            for (int k = 0; k < 3; k++) singles.push_back(std::make_unique<Object>(c.cls, c.args));
+            singles[0]->setInput(0, in[0]);
+            Channels expected(3);
+            expected[0] = singles[0]->run1(2);
+            if (c.cls == "jitter~") singles[0]->bang();
+            for (int k = 1; k < 3; k++) {
+                expected[k].assign(128, 0.0f);
+                singles[k]->setInput(0, std::vector<float>(in[k].begin() + 128, in[k].end()));
             }
-        EXPECT_TRUE(sameBits(got, expected));
+            for (int b = 2; b < blocks; b++)
+                for (int k = 0; k < 3; k++) {
+                    const auto y = singles[k]->run1(1);
+                    expected[k].insert(expected[k].end(), y.begin(), y.end());
+                }
+            EXPECT_TRUE(sameBits(got, expected));
+        }
     }
 }
 
