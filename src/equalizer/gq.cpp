@@ -157,7 +157,8 @@ void gq_updatebank(t_gq* x, t_floatarg bank, t_floatarg f, t_floatarg b, t_float
 
 // The product of every processed bank's magnitude response at f Hz, from
 // the stored coefficients.
-void gq_rf(t_gq* x, t_floatarg f) {
+void gq_rf(t_gq* x, t_floatarg hz) {
+    const float f = quavelet::single(hz);
     const float w = static_cast<float>(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr));
     const double cw = quavelet::math::cos(static_cast<double>(w)), sw = quavelet::math::sin(static_cast<double>(w));
     const double c2w = quavelet::math::cos(2.0 * static_cast<double>(w)), s2w = quavelet::math::sin(2.0 * static_cast<double>(w));

@@ -5,9 +5,11 @@
 // its name, as a host finds a setup the loader does not call.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "host/testhost.hpp"
+#include "equalizer/twenty_banks.hpp"
 #include "realhost/pdrun.hpp"
 
 extern "C" void gq_tilde_setup();
@@ -60,4 +62,46 @@ TEST(RealHostGraphicEqualizer, EqualsTheInProcessHost) {
         EXPECT_EQ(realhost::asCaptured(out[1]), ch[3]) << name;
         EXPECT_NE(ch[2], ch[0]);  // the banks did act
     }
+}
+
+// The response report of twenty banks, digit for digit, pd64 too: every
+// host reports the value of the float a message's number stands for.
+TEST(RealHostGraphicEqualizer, ResponseReportEqualsTheInProcessHost) {
+    const auto settings = equalizer_test::twentyBanks();
+    const auto& at = equalizer_test::responseFrequencies;
+    std::vector<testhost::Message> messages = settings;
+    for (float hz : at) messages.push_back({"rf", {hz}});
+
+    realhost::Patch p;
+    const int eq = p.obj("gQ~ 20");
+    const int lb = p.obj("loadbang");
+    const int box = p.msg(realhost::messageBoxText(messages));
+    const int digits = p.obj("makefilename %.9g");
+    const int print = p.obj("print rf");
+    p.connect(lb, 0, box, 0);
+    p.connect(box, 0, eq, 0);
+    p.connect(eq, 2, digits, 0);
+    p.connect(digits, 0, print, 0);
+    p.quitAfter(10);
+    auto r = realhost::run(p, "gq-rf");
+    ASSERT_EQ(r.exitCode, 0);
+    std::vector<std::string> real;
+    for (auto& line : realhost::plain(r.console))
+        if (line.starts_with("rf: ")) real.push_back(line);
+
+    testhost::loadLibrary();
+    testhost::Host host;
+    testhost::Object q("gQ~", {20.0f});
+    for (auto& m : settings) q.send(m.selector, m.args);
+    std::vector<std::string> ours;
+    for (float hz : at) {
+        q.send("rf", {hz});
+        const auto sent = q.take(2);
+        ASSERT_EQ(sent.size(), 1u);
+        char text[40];
+        std::snprintf(text, sizeof text, "rf: symbol %.9g", double(std::get<float>(sent[0].args.at(0))));
+        ours.push_back(text);
+    }
+    EXPECT_EQ(real, ours);
+    EXPECT_NE(ours.front(), ours.back());  // the banks do shape the response
 }

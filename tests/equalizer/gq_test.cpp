@@ -4,6 +4,7 @@
 #include <complex>
 #include <limits>
 
+#include "equalizer/twenty_banks.hpp"
 #include "host/testhost.hpp"
 #include "physical/support.hpp"
 
@@ -51,14 +52,17 @@ struct Section {
     float w1 = 0, w2 = 0;
 };
 
-Section design(float f, float g, float b, float sr) {
-    const float bandwidthHz = b * f, h = g - 1.0f;
-    const double t = std::tan(double(bandwidthHz) * 6.283185307 / (2.0 * double(sr)));
+// A bank designed over a band of `bandwidthHz`.
+Section designBand(float f, float g, double bandwidthHz, float sr) {
+    const float h = g - 1.0f;
+    const double t = std::tan(bandwidthHz * 6.283185307 / (2.0 * double(sr)));
     const float cs = float(std::cos(double(f) * 6.283185307 / double(sr)));
     const float a = g > 1.0f ? float((t - 1.0) / (t + 1.0)) : float((t - double(g)) / (double(g) + t));
     return {float(double(h) * (1.0 + double(a)) * 0.5 + 1.0), (1.0f - a) * -cs,
             float(-double(a) - double((a + 1.0f) * h) * 0.5), float((1.0 - double(a)) * double(cs)), a};
 }
+
+Section design(float f, float g, float b, float sr) { return designBand(f, g, b * f, sr); }
 
 float tick(Section& s, float x) {
     const float w = (s.fb1 * s.w1 + x) + s.fb2 * s.w2;
@@ -148,6 +152,50 @@ TEST(GraphicEqualizer, BoostActsOneBlockLateAndSoundsAsDesigned) {
         EXPECT_NEAR(rf(q, 40.0f), 1.0f, 2e-3f);
         EXPECT_NEAR(rf(q, 20000.0f), 1.0f, 2e-3f);
     }
+}
+
+// Each of the current bank's settings changed alone is designed for the
+// block after the next, as all three together are.
+TEST(GraphicEqualizer, EachSettingAloneActsOneBlockLate) {
+    Host host;
+    const int blocks = 3;
+    struct Stage {
+        const char* selector;
+        float value;
+        float f, g, b;  // the design in force after it
+    };
+    const Stage stages[] = {{"float", 1000.0f, 1000.0f, 1.0f, 0.1f}, {"bw", 0.5f, 1000.0f, 1.0f, 0.5f},
+                            {"bt", 2.0f, 1000.0f, 2.0f, 0.5f},       {"bw", 0.25f, 1000.0f, 2.0f, 0.25f},
+                            {"float", 3000.0f, 3000.0f, 2.0f, 0.25f}};
+    const auto x = noise(64 * blocks * (1 + std::size(stages)), 11);
+    Object q("gQ~");
+    q.setInput(0, x);
+    q.setInput(1, x);
+    q.run(blocks);
+    Section s = design(440.0f, 1.0f, 0.1f, 44100.0f);
+    size_t at = 0;
+    for (; at < 64 * blocks; at++) tick(s, x[at]);
+    for (const Stage& st : stages) {
+        SCOPED_TRACE(testing::Message() << st.selector << " " << st.value);
+        if (std::string(st.selector) == "float") q.sendFloat(st.value);
+        else q.send(st.selector, {st.value});
+        const auto out = q.run1(blocks);
+        const Section next = design(st.f, st.g, st.b, 44100.0f);
+        for (size_t j = 0; j < out.size(); j++, at++) {
+            if (j == 64) s = Section{next.b0, next.b1, next.b2, next.fb1, next.fb2, s.w1, s.w2};
+            ASSERT_EQ(out[j], tick(s, x[at])) << j;
+        }
+    }
+}
+
+// The response of twenty banks, to the last bit, as recorded.
+TEST(GraphicEqualizer, ResponseReportAsRecorded) {
+    Host host;
+    Object q("gQ~", {20.0f});
+    for (auto& m : equalizer_test::twentyBanks()) q.send(m.selector, m.args);
+    std::vector<float> got;
+    for (float hz : equalizer_test::responseFrequencies) got.push_back(rf(q, hz));
+    EXPECT_EQ(got, (std::vector<float>{0x1.84f358p+0f, 0x1.4e9786p+0f, 0x1.e178cap-1f, 0x1.503742p+0f, 0x1.22e596p+0f}));
 }
 
 // A sine at the centre of the bank comes out scaled by the boost; a cut
@@ -258,6 +306,14 @@ TEST(GraphicEqualizer, SetbankLimitsToTheProcessedBanksAndReports) {
     q.send("bt", {3.0f});
     q.send("setbank", {2.0f});
     EXPECT_EQ(q.take(3).back(), (Message{"list", {880.0f, 0.25f, 1.5f}}));
+    // and after setbank 2 they edit bank 2 alone
+    q.sendFloat(2000.0f);
+    q.send("bw", {0.3f});
+    q.send("bt", {0.5f});
+    q.send("setbank", {2.0f});
+    EXPECT_EQ(q.take(3).back(), (Message{"list", {2000.0f, 0.3f, 0.5f}}));
+    q.send("setbank", {0.0f});
+    EXPECT_EQ(q.take(3).back(), (Message{"list", {440.0f, 0.1f, 3.0f}}));
 }
 
 TEST(GraphicEqualizer, UpdatebankChecksTheBankNumber) {
@@ -390,7 +446,8 @@ TEST(GraphicEqualizer, LowerCaseTwinIsTheSameClass) {
 // widest band, 0.49 of the rate: stable at every boost, flat within rounding
 // at a boost of 1, the boost itself at the centre. Before, such a bank's
 // poles left the unit circle and it grew into infinity even at a boost of 1.
-// A band just inside half the rate keeps the design written out above.
+// A band just inside half the rate keeps the design written out above; one
+// reaching it sounds sample for sample as the widest band.
 TEST(GraphicEqualizer, BandsPastHalfTheRateStayStable) {
     Host host;
     const auto x = noise(64 * 300, 5);
@@ -404,6 +461,14 @@ TEST(GraphicEqualizer, BandsPastHalfTheRateStayStable) {
             q.send("bw", {2.0f});
             q.send("bt", {g});
             const auto out = q.run(300);
+            // exactly the widest band's design, at exactly half the rate too
+            Section s = design(440.0f, 1.0f, 0.1f, 44100.0f);
+            const Section widest = designBand(f, g, 0.49 * 44100.0, 44100.0f);
+            for (size_t j = 0; j < out[0].size(); j++) {
+                if (j == 64) s = Section{widest.b0, widest.b1, widest.b2, widest.fb1, widest.fb2, s.w1, s.w2};
+                ASSERT_EQ(out[0][j], tick(s, x[j])) << j;
+                ASSERT_EQ(out[1][j], out[0][j]) << j;
+            }
             for (int ch = 0; ch < 2; ch++)
                 for (size_t i = 0; i < out[ch].size(); i++) {
                     ASSERT_TRUE(std::isfinite(out[ch][i])) << i;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -60,6 +61,19 @@ TEST(ClampFloat, NaNGoesToLowerLimit) {
 
 // Multichannel signals are used only where the running host has both: a
 // version from 0.54 on and the function that gives an output its channels.
+// A pd64 value enters as the float nearest to it; beyond float's range, as
+// the infinity of its sign, never as the largest float.
+TEST(Single, NearestFloatOrTheInfinityOfItsSign) {
+    constexpr float inf = std::numeric_limits<float>::infinity(), largest = std::numeric_limits<float>::max();
+    const struct {
+        double in;
+        float out;
+    } cases[] = {{0.1, 0.1f}, {-1234.5678, -1234.5678f}, {double(largest), largest}, {1e39, inf}, {-1e300, -inf},
+                 {std::numeric_limits<double>::infinity(), inf}};
+    for (const auto& c : cases) EXPECT_EQ(quavelet::single(c.in), c.out) << c.in;
+    EXPECT_TRUE(std::isnan(quavelet::single(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(HostChannels, NeedTheVersionAndTheFunction) {
     const auto setMultiOut = +[](t_signal**, int) {};
     struct Case {

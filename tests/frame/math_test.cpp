@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -78,6 +79,13 @@ TEST(PortableMath, CloseToTheCLibrary) {
     }
     const std::int64_t allowed[6] = {2, 3, 4, 2, 2, 8};
     for (int k = 0; k < 6; k++) EXPECT_LE(worst[k], allowed[k]) << "function " << k;
+    // the phases of long tables reach 2^20: reduced without fmod up to there
+    std::int64_t far = 0;
+    for (int i = 0; i < 20000; i++) {
+        const double x = 0x1p19 * (1.0 + r.next());
+        far = std::max({far, ulps(qm::sin(x), std::sin(x)), ulps(qm::cos(x), std::cos(x))});
+    }
+    EXPECT_LE(far, 3);
 }
 
 TEST(PortableMath, NonFiniteArguments) {

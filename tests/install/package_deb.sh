@@ -14,9 +14,19 @@ deb="$pkg/pd-quavelet_${version}-1$("$src/tools/package" --suffix)_$(dpkg --prin
 [ -f "$deb" ] || { echo "$(basename "$deb") not made in $pkg"; exit 1; }
 dir=/usr/lib/pd/extra/quavelet
 
-# built under Debian's flags without a compiler warning (-Wdate-time among them)
-warnings=$(grep -E 'warning: .*\[-W' "$pkg/debian-build/build.log" || true)
-[ -z "$warnings" ] || { echo "the package build warns:"; echo "$warnings"; exit 1; }
+# every architecture's package built under Debian's flags without a compiler
+# warning (-Wdate-time among them): tools/package logs each build to
+# debian-build/build-ARCH.log
+logs=0
+for f in "$pkg"/pd-quavelet_"${version}"-1*_*.deb; do
+  arch=${f##*_}
+  arch=${arch%.deb}
+  log="$pkg/debian-build/build-$arch.log"
+  [ -f "$log" ] || { echo "no build log $log for $(basename "$f")"; exit 1; }
+  warnings=$(grep -E 'warning: .*\[-W' "$log") && { echo "the $arch package build warns:"; echo "$warnings"; exit 1; }
+  logs=$((logs + 1))
+done
+[ "$logs" -gt 0 ] || { echo "no package build logs in $pkg/debian-build"; exit 1; }
 
 errors=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep '^E: ' || true)
 [ -z "$errors" ] || { echo "lintian reports errors:"; echo "$errors"; exit 1; }

@@ -183,6 +183,7 @@ TEST(Blotar, ExactlyAsDescribed) {
                                 {160, "pluckPos", 0.1f},
                                 {160, "bang"},
                                 {180, "jd", 0},
+                                {190, "jd", -300},
                                 {200, "freq", 10},
                                 {220, "bodySize", 0.5f},
                                 {220, "float", 1},

@@ -211,32 +211,50 @@ TEST(Munger, RecordOffFreezesTheBuffer) {
 // stereo place, gain, start point; then the next onset. The constructor
 // seeds the shared source with 0, so the sequence is replayed here.
 TEST(Munger, GrainDrawsInOrder) {
-    for (bool tempered : {false, true}) {
-        SCOPED_TRACE(tempered ? "tempered" : "smooth");
+    const std::int64_t primed = 64 * 2100, n = primed + 64 * 100;
+    // the first grain's draws begin after one draw per onset with no voice free
+    const auto firstGrainDraw = [&] {
+        Random_seed(0);
+        std::int64_t j = 0;
+        for (; j < primed; j += 2206) Random_draw15();
+        return j;
+    };
+    firstGrainDraw();
+    const double firstUnit = unit(Random_draw15());
+    // tempered: a variation reaching past the scale takes its last step; one
+    // reaching 98.5 takes the step before it
+    const struct {
+        bool tempered;
+        float variation;
+        int step;  // the scale's entry the grain takes, where the case is about it
+    } cases[] = {{false, 0.5f, -1}, {true, 1.0f, -1}, {true, 1000.0f, 99}, {true, static_cast<float>(9.85 / firstUnit), 98}};
+    for (const auto& c : cases) {
+        const bool tempered = c.tempered;
+        SCOPED_TRACE(testing::Message() << (tempered ? "tempered " : "smooth ") << c.variation);
         Host host;
         Object m("munger~");
-        send(m, {{"float", {50.0f}}, {"gpitch", {1.0f}}, {"gpitch_var", {tempered ? 1.0f : 0.5f}}, {"glen", {40.0f}},
+        send(m, {{"float", {50.0f}}, {"gpitch", {1.0f}}, {"gpitch_var", {c.variation}}, {"glen", {40.0f}},
                  {"glen_var", {20.0f}}, {"gpan_spread", {1.0f}}, {"rand_gain", {0.5f}}, {"voices", {0.0f}}});
         if (tempered) m.send("tempered");
-        const std::int64_t primed = 64 * 2100, n = primed + 64 * 100;
         const auto x = rampInput(n);
         m.setInput(0, x);
         runFor(m, primed);
         m.send("voices", {1.0f});
         const auto out = runFor(m, n - primed);
 
-        Random_seed(0);
-        std::int64_t j = 0;
-        for (; j < primed; j += 2206) Random_draw15();  // onsets with no voice free
+        const std::int64_t j = firstGrainDraw();
         Grain g{};
         g.start = j;
         if (tempered) {
-            const float reach = static_cast<float>(1.0 * unit(Random_draw15()) * 100.0 * 0.1);
-            const int i = static_cast<int>(reach);
-            const int steps = i % 2 ? -(i / 2) : i / 2;  // the tempered scale 0, 0, 1, -1, ...
+            const float reach = static_cast<float>(double(c.variation) * unit(Random_draw15()) * 100.0 * 0.1);
+            const int i = std::clamp(static_cast<int>(reach), 0, 99);
+            if (c.step >= 0) {
+                EXPECT_EQ(i, c.step);
+            }
+            const int steps = i % 2 ? -(i / 2) : i / 2;  // the tempered scale 0, 0, 1, -1, ... 49, -49
             g.pitch = std::pow(static_cast<double>(1.0594631f), steps);
         } else {
-            g.pitch = 1.0 + 0.5 * noise(Random_draw15());
+            g.pitch = 1.0 + double(c.variation) * noise(Random_draw15());
         }
         const float t = static_cast<float>((40.0 + 20.0 * noise(Random_draw15())) * 44.1f);
         g.size = static_cast<std::int64_t>(t);

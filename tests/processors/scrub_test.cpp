@@ -64,6 +64,7 @@ struct ScrubModel {
         pos[k] = pos[p];
         float out = 0;
         for (int b : {p, o}) {
+            if (!std::isfinite(pos[b])) pos[b] = 0;  // no place in the buffer: its start
             while (pos[b] >= length[b]) pos[b] -= length[b];
             while (pos[b] < 0) pos[b] += length[b];
             if (pos[b] >= length[b]) pos[b] = 0;  // rounded onto the length
@@ -119,6 +120,8 @@ TEST(Scrub, ExactOverCycles) {
         {"backward", {{0, "delay", 80}, {0, "float", -1}, {0, "overlap", 30}, {0, "ramp", 10}}},
         {"half speed", {{0, "delay", 120}, {0, "scrub", 0.5f}, {3, "overlap", 40}}},
         {"held", {{0, "delay", 50}, {40, "float", 0}}},
+        {"speeds that are not finite read from the start",
+         {{0, "delay", 50}, {30, "float", kNaN}, {40, "float", 1}, {60, "float", -kInf}, {70, "float", 0.5f}}},
         {"changing speed and delay",
          {{0, "delay", 60}, {10, "float", 1.7f}, {30, "scrub", -0.3f}, {50, "delay", 200}, {70, "float", 2.5f},
           {90, "delay", 5}, {100, "ramp", 1000}},
@@ -130,6 +133,8 @@ TEST(Scrub, ExactOverCycles) {
         // ramp limited at once by the cycle in use, not by the delay that
         // comes with the next cycle: a longer one next, then a shorter one
         {"ramp limited by the cycle in use", {{0, "delay", 100}, {10, "delay", 1000}, {20, "ramp", 80}}, 120},
+        // 20 ms are 882 samples, just past half of the next cycle's 1763.56
+        {"ramp a fraction past half the next cycle", {{0, "delay", 100}, {1, "ramp", 20}, {2, "delay", 39.99f}}, 200},
         {"ramp kept within a long cycle", {{0, "delay", 1000}, {10, "delay", 50}, {20, "ramp", 40}}, 760},
         // 110 ms are 4851 whole samples, and 4851 / 4851 rounds below 1: the
         // fades end exactly on the overlap, which then plays at gain 1

@@ -117,6 +117,9 @@ TEST(ShakerEngine, PresetGainsAreTheFormulas) {
     EXPECT_EQ(Shaker_gainLog4(64, 40.0), 1.875f);        // sekere
     EXPECT_EQ(Shaker_gainLn(32, 30.0), 3.2491274f);      // the meta-shaker's sleigh bells
     EXPECT_EQ(Shaker_gainLog4(25, 40.0), 3.715085f);     // its maraca
+    // counts where ln 4 to fewer digits than a double holds gives another float
+    EXPECT_EQ(Shaker_gainLog4(68, 40.0), 0x1.ca59a2p+0f);
+    EXPECT_EQ(Shaker_gainLog4(73, 120.0), 0x1.459a0ap+2f);
     EXPECT_EQ(Shaker_gainLn(1, 30.0), 0.0f);             // one object adds nothing
     EXPECT_EQ(Shaker_gainLn(std::numeric_limits<double>::infinity(), 30.0), 0.0f);  // the limit, not NaN
 }

@@ -214,23 +214,29 @@ TEST_F(TableModes, Gen20RejectionModes) {
         } while (!(v >= 0 && v <= 1));
         ASSERT_EQ(gauss[i], toRange(v)) << i;
     }
-    o.sendFloat(5);
-    const auto cauchy = values(o);
     // Cauchy, replayed over the whole table: the angle rounded to single,
-    // the tangent scaled by the single constant in double, then rounded
-    r = Lcg{1000000};
-    int mismatches = 0;
-    for (float got : cauchy) {
-        float v;
-        do {
-            float u = r.unit();
-            while (u == 0.5f) u = r.unit();
-            const auto a = static_cast<float>(static_cast<double>(u) * 3.141592654);
-            v = static_cast<float>(std::tan(static_cast<double>(a)) * static_cast<double>(0.00628338f) + 0.5);
-        } while (!(v >= 0 && v <= 1));
-        mismatches += got != toRange(v);
+    // the tangent scaled by the single constant in double, then rounded; a
+    // draw of exactly a half is drawn again. The second time's draws hold a
+    // quarter (kept) and a half early on.
+    std::vector<float> cauchy;
+    for (std::uint64_t time : {1000000u, 1021248u}) {
+        host.setLogicalTime(static_cast<double>(time));
+        o.sendFloat(5);
+        cauchy = values(o);
+        r = Lcg{time};
+        int mismatches = 0;
+        for (float got : cauchy) {
+            float v;
+            do {
+                float u = r.unit();
+                while (u == 0.5f) u = r.unit();
+                const auto a = static_cast<float>(static_cast<double>(u) * 3.141592654);
+                v = static_cast<float>(std::tan(static_cast<double>(a)) * static_cast<double>(0.00628338f) + 0.5);
+            } while (!(v >= 0 && v <= 1));
+            mismatches += got != toRange(v);
+        }
+        EXPECT_EQ(mismatches, 0) << time;
     }
-    EXPECT_EQ(mismatches, 0);
     // shape: both centre on 0; the Cauchy peak is far narrower, with tails
     // reaching many times its width
     auto share = [](const std::vector<float>& t, float within) {

@@ -2,6 +2,7 @@
 // segments do not reach, and segment lengths that must not stall the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -146,6 +147,32 @@ TEST_F(TableSegments, Gen24ScalesTheLastPointPastTheEnd) {
     EXPECT_EQ(table("gen24", 8, {{0, 0, 1, 4, 2, 0}}, false), cat(line(0, 4, 5, 5), line(4, 0, 3, 4)));
     // the first x is ignored: the line still starts at position 1
     EXPECT_EQ(table("gen24", 4, {{3, 0, 1, 1}}, false), line(0, 1, 4, 5));
+}
+
+// All 64 numbers a list holds: 32 points at x = 0..31 over 62 positions
+// (scale 2), the last segment drawn too.
+TEST_F(TableSegments, Gen24DrawsTheLastOfSixtyFourNumbers) {
+    std::vector<float> list, expect;
+    for (int k = 0; k < 32; k++) {
+        list.push_back(static_cast<float>(k));
+        list.push_back(static_cast<float>(k % 5) - 2.5f);
+    }
+    for (int k = 0; k < 31; k++) {
+        const float a = list[2 * k + 1], b = list[2 * k + 3];
+        expect = cat(expect, k == 0 ? line(a, b, 3, 3) : line(a, b, k == 30 ? 1 : 2, 2));
+    }
+    EXPECT_EQ(table("gen24", 62, {list}, false), expect);
+}
+
+// A segment's end is (start + length) - 1 in single precision, rounded in
+// that order: past 2^24 the other order ends a segment one position off.
+// Here the first segment runs far out, the second comes back to end at 7,
+// and the third covers positions 8..17.
+TEST_F(TableSegments, Gen7EndsRoundAsStartPlusLengthThenMinusOne) {
+    auto expect = line(0, 1, 20, 33554436.0f);
+    const auto third = line(2, 3, 10, 10);
+    std::copy(third.begin(), third.end(), expect.begin() + 7);
+    EXPECT_EQ(table("gen7", 20, {{0, 33554436.0f, 1, -33554428.0f, 2, 10, 3}}, false), expect);
 }
 
 // Lengths and x values that would run a segment loop for ever, or far past

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Utilities, Multichannel, ::testing::ValuesIn(cases));
 // A bang draws a held offset for every channel the object has, in channel
 // order, as a bang to each of the single objects in turn would.
 TEST(MultichannelJitter, ABangDrawsOneHeldOffsetPerChannelInOrder) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     Host host;
     const auto in = sourceChannels(0, 3, 128);
     Object multi("jitter~", {3.0f, 1.0f});
@@ -178,7 +178,7 @@ TEST(MultichannelJitter, ABangDrawsOneHeldOffsetPerChannelInOrder) {
 // and comes back goes on from its state (as a single object that was not
 // run meanwhile); every byte returns.
 TEST(MultichannelState, ChannelsThatStayKeepTheirStateNewOnesStartFresh) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     for (const std::string cls : {"dcblock~", "weave~"}) {
         Host host;
         const int seg = 4 * 64;
@@ -230,7 +230,7 @@ TEST(MultichannelState, ChannelsThatStayKeepTheirStateNewOnesStartFresh) {
 // call; when it refuses, the object says so, keeps the channels it has
 // state for and leaves the others silent.
 TEST(MultichannelState, RefusedMemoryLeavesFurtherChannelsSilent) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     Host host;
     Object d("dcblock~");
     const auto in = sourceChannels(0, 3, 128);
@@ -248,12 +248,80 @@ TEST(MultichannelState, RefusedMemoryLeavesFurtherChannelsSilent) {
               std::vector<std::string>{"dcblock~: no memory for 3 channels; channels from 2 on are silent"});
 }
 
+// Refused memory for the states of further channels (dcblock~'s filter,
+// weave~'s, jitter~'s held offset), then a bang, then memory granted at a
+// rebuilt chain, then a rebuild at the same count while memory is refused:
+// the channels without a state stay silent and a bang draws for the served
+// ones only; granted, the new channels start as fresh objects; at the same
+// count nothing more is asked for, nothing is said and every channel goes on.
+TEST(MultichannelState, RefusedMemoryThenABangAndRestartsServeOnlyChannelsWithState) {
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
+    struct Stateful {
+        std::string cls;
+        std::vector<Atom> args;
+    };
+    for (const Stateful& c : {Stateful{"dcblock~", {}}, Stateful{"weave~", {1.0f, 2.0f}},
+                              Stateful{"jitter~", {0.5f, 1.0f}}, Stateful{"jitter~", {0.5f}}}) {
+        for (bool shared : {false, true}) {  // silent channels are written, not left as the input was
+            SCOPED_TRACE(c.cls + (c.args.size() > 1 ? " manual" : "") + (shared ? ", shared vectors" : ""));
+            Host host;
+            const int blocks = 6;
+            const auto in = sourceChannels(0, 3, 64 * blocks);
+            Object multi(c.cls, c.args);
+            multi.shareBuffers(shared);
+            host.clearConsole();
+            multi.setInputChannels(0, in);
+            Channels got(3);
+            auto collect = [&](int n) {
+                const auto y = multi.runChannels(n).at(0);
+                ASSERT_EQ(y.size(), 3u);
+                for (int k = 0; k < 3; k++) got[k].insert(got[k].end(), y[k].begin(), y[k].end());
+            };
+            Random_seed(4);
+            host.failAllocations();
+            collect(2);
+            if (c.cls == "jitter~") multi.bang();
+            host.failAllocations(0, 0);
+            host.rebuildDsp();
+            collect(2);
+            const long allocations = host.totalAllocations();
+            host.failAllocations();
+            host.rebuildDsp();
+            collect(2);
+            host.failAllocations(0, 0);
+            EXPECT_EQ(host.totalAllocations(), allocations);
+            EXPECT_EQ(host.consoleText(),
+                      std::vector<std::string>{c.cls + ": no memory for 3 channels; channels from 2 on are silent"});
+
+            // the same from single objects: channel 0 throughout, the others
+            // fresh from the third block on, run one after another
+            Random_seed(4);
+            std::vector<std::unique_ptr<Object>> singles;
+            for (int k = 0; k < 3; k++) singles.push_back(std::make_unique<Object>(c.cls, c.args));
+            singles[0]->setInput(0, in[0]);
+            Channels expected(3);
+            expected[0] = singles[0]->run1(2);
+            if (c.cls == "jitter~") singles[0]->bang();
+            for (int k = 1; k < 3; k++) {
+                expected[k].assign(128, 0.0f);
+                singles[k]->setInput(0, std::vector<float>(in[k].begin() + 128, in[k].end()));
+            }
+            for (int b = 2; b < blocks; b++)
+                for (int k = 0; k < 3; k++) {
+                    const auto y = singles[k]->run1(1);
+                    expected[k].insert(expected[k].end(), y.begin(), y.end());
+                }
+            EXPECT_TRUE(sameBits(got, expected));
+        }
+    }
+}
+
 // Instruments, percussion and shakers: their main inlet plays no part, and
 // a multichannel signal there neither silences them nor changes a sample;
 // they play one channel. gQ~, munger~ and scrub~ stay single-channel: the
 // host refuses a multichannel input and leaves them out of its chain.
 TEST(MultichannelOthers, IdleInletsTakeAnyChannelsAndProcessorsAreRefused) {
-    if (!quavelet::hostChannels().multichannel) GTEST_SKIP();
+    if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     loadLibrary();
     const std::vector<std::string> refusing = {"gQ~", "munger~", "scrub~"};
     const std::vector<std::string> perChannel = {"absmax~", "absmin~", "escalator~", "flip~",   "jitter~",
