@@ -43,8 +43,11 @@ patch="$scratch/boxes.pd"
   echo '#X connect 0 0 1 0;'
 } >"$scratch/popup.pd"
 
-out=$(cd "$scratch" && timeout 120 pd -nogui -batch -noaudio -noprefs -stderr -verbose "$@" \
-        -open boxes.pd -open popup.pd 2>&1)
+# the host: QUAVELET_PD's command, as in the real-host suite (a Windows host
+# ends its lines with CR LF)
+# shellcheck disable=SC2086
+out=$(cd "$scratch" && timeout 120 ${QUAVELET_PD:-pd} -nogui -batch -noaudio -noprefs -stderr -verbose "$@" \
+        -open boxes.pd -open popup.pd 2>&1 | tr -d '\r')
 grep -q '^Quavelet: version: 0.09$' <<<"$out" || { echo "the library did not load ($*)"; exit 1; }
 "$(dirname "$0")/uncreated.sh" <<<"$out" && { echo "a class box did not create"; exit 1; }
 # the help patches the lookups opened, in the order of the popups

@@ -3,8 +3,8 @@
 # archive's, it holds the one folder quavelet/ with the same files as the
 # Linux archive but for the libraries: in their place the DLL, as
 # quavelet.m_amd64 and quavelet.windows-amd64-32.dll (one DLL under both names), and that DLL
-# imports and exports what a Windows host needs (tests/windows/). No Windows
-# Pd runs here: the Windows build's own tests load it under wine.
+# imports and exports what a Windows host needs (tests/windows/). The
+# Windows hosts load it in tools/test-windows.
 # Usage: package_windows.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
 pkg=$(cd "$1" && pwd)

@@ -128,6 +128,8 @@ std::string libraryDir() {
 std::string libraryExtension() {
     static const std::string extension = [] {
         if (std::filesystem::exists(libraryDir() + "/quavelet.pd_linux")) return std::string(".pd_linux");
+        // a Windows package's folder: every Windows host tries .m_amd64, 0.54 on after its own name
+        if (std::filesystem::exists(libraryDir() + "/quavelet.m_amd64")) return std::string(".m_amd64");
         for (auto& e : std::filesystem::directory_iterator(libraryDir())) {
             const std::string name = e.path().filename().string();
             if (name.starts_with("quavelet.linux-") && name.ends_with(".so")) return name.substr(8);
@@ -176,8 +178,10 @@ bool isHostNotice(const std::string& line) {
 
 void readConsole(const std::string& output, Result& into) {
     std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r')) line.pop_back();  // a Windows host ends its lines with CR LF
         (isHostNotice(line) ? into.hostNotices : into.console).push_back(line);
+    }
 }
 
 Result openAndQuit(const std::string& patchPath) {

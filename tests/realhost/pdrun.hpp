@@ -68,14 +68,16 @@ void readConsole(const std::string& output, Result& into);
 //                         "qemu-aarch64-static -L ROOT ROOT/usr/lib/puredata/bin/pd"
 //   QUAVELET_LIBRARY_DIR  the folder holding the library it loads (default:
 //                         this build's), e.g. a cross build's
-// The library there is quavelet.pd_linux for a 32-bit-float host or
-// quavelet.linux-<cpu>-64.so for pd64; the in-process host beside it is
+// The library there is quavelet.pd_linux for a 32-bit-float host,
+// quavelet.linux-<cpu>-64.so for pd64, or a Windows package's
+// quavelet.m_amd64 (beside quavelet.windows-amd64-32.dll) for a Windows host
+// under wine; the in-process host beside it is
 // always this build's, so every comparison holds the host's platform to this
 // machine's samples.
 std::string hostCommand();
 std::string libraryDir();
 std::string libraryFile();       // the library's path in libraryDir()
-std::string libraryExtension();  // ".pd_linux" or ".linux-<cpu>-64.so"
+std::string libraryExtension();  // ".pd_linux", ".linux-<cpu>-64.so" or ".m_amd64"
 int hostFloatSize();             // 64 when the library is a pd64 one
 
 // Runs `pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path <build>
