@@ -17,7 +17,13 @@ void modal_free(t_modal* x) {
 // The stored controls only store; the perform routine applies them.
 void modal_float(t_modal* x, t_floatarg f) { x->x_hardness = quavelet::single(f); }
 void modal_spos(t_modal* x, t_floatarg f) { x->x_position = quavelet::single(f); }
-void modal_sa(t_modal* x, t_floatarg f) { x->x_amplitude = quavelet::single(f); }
+// The strike filter's pole is 1 - sa: outside 0 .. 2 it leaves the unit
+// circle (and a note-off's damping 1 - 0.03 sa lifts the modes' poles past
+// it), so the amplitude is held there. A NaN passes, to be recovered.
+void modal_sa(t_modal* x, t_floatarg f) {
+    const float a = quavelet::single(f);
+    x->x_amplitude = a < 0.0f ? 0.0f : a > 2.0f ? 2.0f : a;
+}
 void modal_vf(t_modal* x, t_floatarg f) { x->x_vibratoFreq = quavelet::single(f); }
 void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::single(f); }
 void modal_freq(t_modal* x, t_floatarg f) { x->x_freq = quavelet::single(f); }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "frame/host.hpp"
 #include "frame/math.hpp"
@@ -91,6 +92,35 @@ inline void Resonator_recover(Resonator* r) {
     if (!quavelet::isFinite(r->a2)) r->a2 = 0.0f;
 }
 
+// The last two values entering an output filter.
+struct OutputDelay {
+    float e0, e1;
+};
+
+inline void OutputDelay_clear(OutputDelay* d) { d->e0 = d->e1 = 0.0f; }
+
+// A voice whose resonators are retuned at every collision can run away
+// well below that limit: retuned close to 0 Hz or to half the rate (wide
+// random tunings, dense collisions, a low rate), each collision reads the
+// ringing as a larger oscillation, and the level climbs far above anything
+// a stable setting reaches, often to stay there. No coefficient limit
+// separates the two, so each such class names the ringing its stable
+// settings stay well below (measured, with a wide margin) and at the
+// block's end a voice ringing above it is brought back to rest, resonators
+// and output delay alike, to sound again from its next collisions.
+inline bool Resonator_below(const Resonator& r, float rest) {
+    return std::fabs(r.y1) < rest && std::fabs(r.y2) < rest;  // false for NaN
+}
+
+template <std::size_t N>
+inline void Voice_restAbove(std::span<Resonator, N> r, OutputDelay* delay, float rest) {
+    bool calm = true;
+    for (const Resonator& k : r) calm = calm && Resonator_below(k, rest);
+    if (calm) return;
+    for (Resonator& k : r) Resonator_clear(&k);
+    if (delay) OutputDelay_clear(delay);
+}
+
 // ---------------------------------------------------------------- Particles
 // The shake energy and the sound level it feeds.
 struct Particles {
@@ -115,11 +145,13 @@ inline void Particles_collideWhere(Particles* p, bool collides) {
     p->level = quavelet::selectBits(collides, p->gain * p->energy, -0.0f) + p->level;
 }
 
-// A shake: energy + 0.1 shake_max in double, rounded, at most 1.0 (there is
-// no lower bound).
+// A shake: energy + 0.1 shake_max in double, rounded, within -1 .. 1. Energy
+// below 0 sounds as loud as its size: held at -1, negative shakes cannot pile
+// it up past every level a shake reaches.
 inline void Particles_shake(Particles* p, float shakeMax) {
     p->energy = static_cast<float>(static_cast<double>(p->energy) + static_cast<double>(shakeMax) * 0.1);
     if (p->energy > 1.0f) p->energy = 1.0f;
+    if (p->energy < -1.0f) p->energy = -1.0f;
 }
 
 // The system decay a damping d gives: 0.998 + 0.002 d, in double, rounded.
@@ -142,11 +174,6 @@ inline float Shaker_gainLn(double n, double factor) { return Shaker_finiteGain(q
 // Energy and level that are no longer finite go back to rest.
 inline void Particles_recover(Particles* p) { quavelet::settle(p->energy, p->level); }
 
-// ---------------------------------------------------------------- OutputDelay
-// The last two values entering an output filter.
-struct OutputDelay {
-    float e0, e1;
-};
 
 // Takes s in and returns the value that entered two samples before it.
 inline float OutputDelay_push(OutputDelay* d, float s) {
@@ -156,7 +183,6 @@ inline float OutputDelay_push(OutputDelay* d, float s) {
     return older;
 }
 
-inline void OutputDelay_clear(OutputDelay* d) { d->e0 = d->e1 = 0.0f; }
 // The values that entered it go the way of the resonators they came from.
 inline void OutputDelay_recover(OutputDelay* d) {
     quavelet::settle(d->e0, d->e1);

@@ -26,6 +26,10 @@ inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* befo
 // Five bells, all retuned at random around their base frequencies at every
 // collision (bell 1 by up to 5 %, the others by up to 3 %), the angle formed
 // with the sample period. Returns s[n-2] - s[n] of the bells' sum.
+// The ringing stable settings stay below (about 1500 at most), with a
+// wide margin: above it the bells are brought back to rest (Voice_restAbove).
+constexpr float kSleighBellsRest = 1e4f;
+
 template <class Count>
 inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
                               Count count, OutputDelay* delay) {
@@ -56,6 +60,10 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
 // Three chimes around the centre f, retuned at every collision (draw shifted
 // by 3 bits) with spread s and randomness q: chime 1 at (1 + qN) f, chime 2
 // at (1 - s + qN) f, chime 3 at (1 + 2s + 2qN) f. Returns their sum.
+// The ringing stable settings stay below (about 200: low centres, few and
+// loud chimes), with a wide margin.
+constexpr float kBambooChimesRest = 2000.0f;
+
 template <class Count>
 inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, float centre, float spread,
                                float randomness, float sampleRate, Count count) {
@@ -86,6 +94,9 @@ inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, flo
 // resonator 3 fed x), the jingles retuned at every collision: `wander`
 // gives a jingle's new centre from a noise sample and its base frequency.
 // Returns s[n-2] - s[n] of the sum.
+// The ringing stable settings stay below (about 1500), with a wide margin.
+constexpr float kTambourineRest = 1e4f;
+
 template <class Count, class Wander>
 inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jingle2, float jingle3, float sampleRate,
                              Count count, Wander wander, OutputDelay* delay) {
@@ -141,6 +152,14 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Res
     Resonator_tick(&r[1], x);
     return s - OutputDelay_push(delay, s);
 }
+
+// Where a scrape may start, and how fast it runs. The ratchet falls by the
+// position at every sample: from a position below 0 it climbs instead,
+// without bound, and so does every collision's lift; a speed below 0 runs
+// the position down and away from the end it never reaches. Both are held
+// at 0 (a scrape that holds still); a NaN passes to be recovered.
+inline float Scrape_start(float position) { return position < 0.0f ? 0.0f : position; }
+inline float Scrape_speed(float speed) { return speed < 0.0f ? 0.0f : speed; }
 
 // A scrape whose state or level is no longer finite comes to rest between
 // scrapes, its ratchet at 0: a ratchet driven far out of its range (by a

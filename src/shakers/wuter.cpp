@@ -10,6 +10,11 @@ namespace {
 
 t_class* wuter_class;
 
+// The ringing stable settings stay below (about 700: dense drops at low
+// frequencies), with a wide margin: above it the drops are brought back to
+// rest (Voice_restAbove).
+constexpr float kDropsRest = 2000.0f;
+
 struct t_wuter {
     t_object x_obj;
     float x_energy;  // the sound level each drop starts at; never changes
@@ -148,6 +153,7 @@ t_int* wuter_perform(t_int* w) {
         left[i] = d.leftGain * out;
         right[i] = out * d.rightGain;
     }
+    Voice_restAbove(std::span(res), &delay, kDropsRest);
     OutputDelay_recover(&delay);
     quavelet::settle(d.level, d.leftGain, d.rightGain);
     for (int k = 0; k < 3; k++) {
