@@ -58,9 +58,11 @@ struct Resonator {
 };
 
 // Every output is held within plus or minus the limit (a NaN passes, to be
-// recovered at the block's end); no stable setting comes near it.
-inline float Resonator_tick(Resonator* r, float x) {
-    r->y = std::min(std::max((x - r->a1 * r->y1) - r->a2 * r->y2, -kResonatorLimit), kResonatorLimit);
+// recovered at the block's end); no stable setting comes near it. A voice
+// retuned at every collision passes the lower limit it rests above
+// (Voice_restAbove), so that a runaway stays there within the block too.
+inline float Resonator_tick(Resonator* r, float x, float limit = kResonatorLimit) {
+    r->y = std::min(std::max((x - r->a1 * r->y1) - r->a2 * r->y2, -limit), limit);
     r->y2 = r->y1;
     r->y1 = r->y;
     return r->y;

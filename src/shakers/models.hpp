@@ -47,11 +47,11 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
     const float half = x * 0.5f;
     const float third = static_cast<float>(static_cast<double>(x) * 0.3);
     Particles_fade(p);
-    const float y1 = Resonator_tick(&bells[0], x);
-    const float y2 = Resonator_tick(&bells[1], x);
-    const float y3 = Resonator_tick(&bells[2], x);
-    const float y4 = Resonator_tick(&bells[3], half);
-    const float y5 = Resonator_tick(&bells[4], third);
+    const float y1 = Resonator_tick(&bells[0], x, kSleighBellsRest);
+    const float y2 = Resonator_tick(&bells[1], x, kSleighBellsRest);
+    const float y3 = Resonator_tick(&bells[2], x, kSleighBellsRest);
+    const float y4 = Resonator_tick(&bells[3], half, kSleighBellsRest);
+    const float y5 = Resonator_tick(&bells[4], third, kSleighBellsRest);
     const float s = y5 + (y4 + (y3 + (y2 + y1)));
     return OutputDelay_push(delay, s) - s;
 }
@@ -83,9 +83,9 @@ inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, flo
     }
     const float x = Shaker_noise() * p->level;
     Particles_fade(p);
-    const float y1 = Resonator_tick(&chimes[0], x);
-    const float y2 = Resonator_tick(&chimes[1], x);
-    const float y3 = Resonator_tick(&chimes[2], x);
+    const float y1 = Resonator_tick(&chimes[0], x, kBambooChimesRest);
+    const float y2 = Resonator_tick(&chimes[1], x, kBambooChimesRest);
+    const float y3 = Resonator_tick(&chimes[2], x, kBambooChimesRest);
     return y3 + (y2 + y1);
 }
 
@@ -110,9 +110,9 @@ inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jing
     const float x1 = static_cast<float>(static_cast<double>(x) * 0.1);
     const float x2 = static_cast<float>(static_cast<double>(x) * 0.8);
     Particles_fade(p);
-    const float y1 = Resonator_tick(&r[0], x1);
-    const float y2 = Resonator_tick(&r[1], x2);
-    const float y3 = Resonator_tick(&r[2], x);
+    const float y1 = Resonator_tick(&r[0], x1, kTambourineRest);
+    const float y2 = Resonator_tick(&r[1], x2, kTambourineRest);
+    const float y3 = Resonator_tick(&r[2], x, kTambourineRest);
     const float s = y3 + (y2 + y1);
     return OutputDelay_push(delay, s) - s;
 }

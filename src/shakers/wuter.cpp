@@ -145,9 +145,9 @@ t_int* wuter_perform(t_int* w) {
         }
         d.level = soundDecay * d.level;
         const float in = Shaker_noise() * d.level;
-        const float y1 = Resonator_tick(&res[0], d.amp[0] * in);
-        const float y2 = Resonator_tick(&res[1], d.amp[1] * in);
-        const float y3 = Resonator_tick(&res[2], d.amp[2] * in);
+        const float y1 = Resonator_tick(&res[0], d.amp[0] * in, kDropsRest);
+        const float y2 = Resonator_tick(&res[1], d.amp[1] * in, kDropsRest);
+        const float y3 = Resonator_tick(&res[2], d.amp[2] * in, kDropsRest);
         const float s = (y3 + (y2 + y1)) * 4.0f;
         const float out = OutputDelay_push(&delay, s) - s;
         left[i] = d.leftGain * out;
