@@ -432,3 +432,34 @@ TEST(ModalPercussion, RecoversFromValuesThatAreNotFinite) {
         }
     }
 }
+
+// A strike amplitude outside 0 .. 2 put the strike filter's pole outside the
+// unit circle (infinite output for seconds). It strikes as the nearest end
+// does, exactly: below 0 as 0, above 2 as 2, and a note-off after it damps
+// as that end's does.
+TEST(ModalPercussion, StrikeAmplitudeHeldWithinItsRange) {
+    for (const Kind* k : kinds()) {
+        for (auto [hostile, end] : {std::pair{-1.0f, 0.0f}, {-1e30f, 0.0f}, {2.5f, 2.0f}, {1e30f, 2.0f}}) {
+            auto play = [&](float a) {
+                Host host(44100, 64);
+                Object o(k->name);
+                o.send("freq", {330.0f});
+                o.send("sa", {a});
+                o.send("noteon");
+                auto y = o.run1(40);
+                o.send("noteoff");
+                const auto tail = o.run1(40);
+                o.send("sa", {0.9f});
+                o.send("noteon");
+                const auto again = o.run1(40);
+                y.insert(y.end(), tail.begin(), tail.end());
+                y.insert(y.end(), again.begin(), again.end());
+                host.clearConsole();
+                return y;
+            };
+            const auto got = play(hostile);
+            EXPECT_EQ(got, play(end)) << k->name << " sa " << hostile;
+            for (float s : got) ASSERT_TRUE(std::isfinite(s)) << k->name << " sa " << hostile;
+        }
+    }
+}
