@@ -217,7 +217,12 @@ long nonFiniteFloats(const Message& m, long* count) {
 
 // One class at one rate: fresh objects with random settings, the settings
 // changing at random while they sound, for `seconds` of audio in all.
-Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded& rng) {
+// Besides in-range values, what a number box can give any method: now and
+// then one of these in place of a drawn value.
+const float kTyped[] = {-1e30f, -1e6f, -100.0f, -1.0f, -1e-30f, 0.0f, 1e-30f, 1e-6f, 100.0f, 1e4f, 1e6f, 1e30f};
+
+Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded& rng, float bound = kBound,
+                  double typedChance = 0) {
     Findings found;
     Host host(rate.sr, rate.block);
     if (recipe.prepare) recipe.prepare(host);
@@ -236,7 +241,9 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
                 std::vector<Atom> args;
                 std::ostringstream text;
                 for (const auto& range : ctl.args) {
-                    const float v = range.draw(rng);
+                    const float v = typedChance > 0 && rng.chance(typedChance)
+                                        ? kTyped[rng.next() % std::size(kTyped)]
+                                        : range.draw(rng);
                     args.push_back(v);
                     text << " " << v;
                 }
@@ -263,7 +270,7 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
                     if (!std::isfinite(s)) found.nonFinite++, faults++;
                     else {
                         found.peak = std::max(found.peak, std::fabs(s));
-                        if (std::fabs(s) > kBound) found.overBound++, faults++;
+                        if (std::fabs(s) > bound) found.overBound++, faults++;
                     }
                 }
             for (int k = 0; k < o.outlets(); k++)
@@ -331,6 +338,35 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
                                       << ": first with " << f.first;
             EXPECT_EQ(f.overBound, 0) << recipe.name << " at " << rate.sr << " Hz, block " << rate.block
                                       << ": peak " << f.peak << ", first with " << f.first;
+        }
+    }
+}
+
+// Any value at every method: the run above with typed values mixed in, each
+// class judged against 40 dB above its own loudest in-range sound (the
+// in-range run's peak at 44.1 kHz), at the usual rates, 22.05 kHz and a
+// subpatch downsampled by 64. Not yet part of the suite: most classes still
+// have gains and coefficients that follow a typed value far past their level.
+//   QUAVELET_SETTINGS_ANY=1 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
+TEST(AnySettings, StayNearTheirOrdinaryLevel) {
+    if (!std::getenv("QUAVELET_SETTINGS_ANY")) GTEST_SKIP() << "QUAVELET_SETTINGS_ANY=1 runs it";
+    loadLibrary();
+    const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
+    const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
+    const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
+    for (const auto& recipe : recipes()) {
+        if (only && *only && recipe.name != only) continue;
+        Seeded first{seed * 1000003u + nameHash(recipe.name) % 1000003u};
+        const float ordinary = runClass(recipe, {44100, 64, true}, seconds, first).peak;
+        const float bound = std::max(ordinary, 1e-3f) * 100.0f;
+        for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
+                                Rate{689.0625f, 64, true}}) {
+            Seeded rng{seed * 1000003u + nameHash(recipe.name) % 1000003u + static_cast<std::uint64_t>(rate.sr * 16) + 7};
+            const auto f = runClass(recipe, rate, seconds, rng, bound, 0.05);
+            if (f.nonFinite || f.overBound)
+                std::printf("%-12s %9.4f Hz: ordinary %g, peak %g, %ld non-finite, %ld above %g\n", recipe.name.c_str(),
+                            rate.sr, ordinary, f.peak, f.nonFinite, f.overBound, bound);
+            EXPECT_EQ(f.nonFinite + f.overBound, 0) << recipe.name << " at " << rate.sr << " Hz: first with " << f.first;
         }
     }
 }
