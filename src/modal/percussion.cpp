@@ -2,6 +2,7 @@
 // dsp method and the perform routine (see percussion.hpp).
 #include "frame/multichannel.hpp"
 #include "modal/percussion.hpp"
+#include "units/limits.hpp"
 
 #include <cmath>
 
@@ -21,8 +22,7 @@ void modal_spos(t_modal* x, t_floatarg f) { x->x_position = quavelet::single(f);
 // circle (and a note-off's damping 1 - 0.03 sa lifts the modes' poles past
 // it), so the amplitude is held there. A NaN passes, to be recovered.
 void modal_sa(t_modal* x, t_floatarg f) {
-    const float a = quavelet::single(f);
-    x->x_amplitude = a < 0.0f ? 0.0f : a > 2.0f ? 2.0f : a;
+    x->x_amplitude = quavelet::within(quavelet::single(f), 0.0f, 2.0f);
 }
 void modal_vf(t_modal* x, t_floatarg f) { x->x_vibratoFreq = quavelet::single(f); }
 void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::single(f); }

@@ -20,6 +20,7 @@
 #include "frame/host.hpp"
 #include "frame/math.hpp"
 #include "units/excitation.hpp"
+#include "units/limits.hpp"
 #include "units/random.hpp"
 #include "units/recovery.hpp"
 
@@ -156,9 +157,11 @@ inline void Particles_shake(Particles* p, float shakeMax) {
     if (p->energy < -1.0f) p->energy = -1.0f;
 }
 
-// The system decay a damping d gives: 0.998 + 0.002 d, in double, rounded.
+// The system decay a damping d gives: 0.998 + 0.002 d, in double, rounded,
+// held within -1 .. 1 (d from -999 to 1): a larger factor grows the energy
+// at every sample instead of letting it die away.
 inline float Shaker_systemDecay(float damping) {
-    return static_cast<float>(static_cast<double>(damping) * 0.002 + 0.998);
+    return quavelet::within(static_cast<float>(static_cast<double>(damping) * 0.002 + 0.998), -1.0f, 1.0f);
 }
 
 // Gains for n objects: ln(n) / ln 4 * factor / n, and ln(n) * factor / n,

@@ -22,6 +22,12 @@ inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* befo
     return Resonator_tick(shell, x);
 }
 
+// A centre retuned at a collision, held within half the rate either way:
+// past it the cosine folds the centre back, and a random retuning of some
+// per cent of a centre far past it lands anywhere in the band, a new
+// oscillation at each collision that the ringing grows with.
+inline float Resonator_withinHalfRate(float f, float halfRate) { return quavelet::within(f, -halfRate, halfRate); }
+
 // ---------------------------------------------------------------- sleigh bells
 // Five bells, all retuned at random around their base frequencies at every
 // collision (bell 1 by up to 5 %, the others by up to 3 %), the angle formed
@@ -29,6 +35,10 @@ inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* befo
 // The ringing stable settings stay below (about 1500 at most), with a
 // wide margin: above it the bells are brought back to rest (Voice_restAbove).
 constexpr float kSleighBellsRest = 1e4f;
+// Bells ringing near the rest level sound far louder than any stable
+// setting (those stay below about 600 out): until they are brought to
+// rest at the block's end, what they give out is held here.
+constexpr float kSleighBellsLoudest = 2000.0f;
 
 template <class Count>
 inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
@@ -40,7 +50,7 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
         for (int k = 0; k < 5; k++) {
             const float n = Shaker_noise();
             const float f = base[k] + static_cast<float>(static_cast<double>(n * base[k]) * spread[k]);
-            bells[k].a1 = Resonator_coefficientByPeriod(f, samplePeriod, -1.98);
+            bells[k].a1 = Resonator_coefficientByPeriod(Resonator_withinHalfRate(f, 0.5f / samplePeriod), samplePeriod, -1.98);
         }
     }
     const float x = Shaker_noise() * p->level;
@@ -53,7 +63,7 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
     const float y4 = Resonator_tick(&bells[3], half, kSleighBellsRest);
     const float y5 = Resonator_tick(&bells[4], third, kSleighBellsRest);
     const float s = y5 + (y4 + (y3 + (y2 + y1)));
-    return OutputDelay_push(delay, s) - s;
+    return quavelet::within(OutputDelay_push(delay, s) - s, -kSleighBellsLoudest, kSleighBellsLoudest);
 }
 
 // ---------------------------------------------------------------- bamboo chimes
@@ -73,13 +83,13 @@ inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, flo
         const double c = centre, s = spread, q = randomness;
         float n = Shaker_noise();
         float f = static_cast<float>((static_cast<double>(n * randomness) + 1.0) * c);
-        chimes[0].a1 = Resonator_coefficient(f, sampleRate, -1.99);
+        chimes[0].a1 = Resonator_coefficient(Resonator_withinHalfRate(f, sampleRate * 0.5f), sampleRate, -1.99);
         n = Shaker_noise();
         f = static_cast<float>((static_cast<double>(n * randomness) + (1.0 - s)) * c);
-        chimes[1].a1 = Resonator_coefficient(f, sampleRate, -1.99);
+        chimes[1].a1 = Resonator_coefficient(Resonator_withinHalfRate(f, sampleRate * 0.5f), sampleRate, -1.99);
         n = Shaker_noise();
         f = static_cast<float>((static_cast<double>(n) * (2.0 * q) + (1.0 + 2.0 * s)) * c);
-        chimes[2].a1 = Resonator_coefficient(f, sampleRate, -1.99);
+        chimes[2].a1 = Resonator_coefficient(Resonator_withinHalfRate(f, sampleRate * 0.5f), sampleRate, -1.99);
     }
     const float x = Shaker_noise() * p->level;
     Particles_fade(p);
@@ -96,6 +106,9 @@ inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, flo
 // Returns s[n-2] - s[n] of the sum.
 // The ringing stable settings stay below (about 1500), with a wide margin.
 constexpr float kTambourineRest = 1e4f;
+// Stable settings give out less than about 30: until the block's end, a
+// tambourine ringing near its rest level is held here.
+constexpr float kTambourineLoudest = 300.0f;
 
 template <class Count, class Wander>
 inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jingle2, float jingle3, float sampleRate,
@@ -103,8 +116,8 @@ inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jing
     Particles_decay(p);
     if (Shaker_collides(count, Shaker_draw() >> 5)) {
         Particles_collide(p);
-        r[1].a1 = Resonator_coefficient(wander(Shaker_noise(), jingle2), sampleRate, -1.98);
-        r[2].a1 = Resonator_coefficient(wander(Shaker_noise(), jingle3), sampleRate, -1.98);
+        r[1].a1 = Resonator_coefficient(Resonator_withinHalfRate(wander(Shaker_noise(), jingle2), sampleRate * 0.5f), sampleRate, -1.98);
+        r[2].a1 = Resonator_coefficient(Resonator_withinHalfRate(wander(Shaker_noise(), jingle3), sampleRate * 0.5f), sampleRate, -1.98);
     }
     const float x = Shaker_noise() * p->level;
     const float x1 = static_cast<float>(static_cast<double>(x) * 0.1);
@@ -114,7 +127,7 @@ inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jing
     const float y2 = Resonator_tick(&r[1], x2, kTambourineRest);
     const float y3 = Resonator_tick(&r[2], x, kTambourineRest);
     const float s = y3 + (y2 + y1);
-    return OutputDelay_push(delay, s) - s;
+    return quavelet::within(OutputDelay_push(delay, s) - s, -kTambourineLoudest, kTambourineLoudest);
 }
 
 // ---------------------------------------------------------------- guiro

@@ -198,6 +198,7 @@ std::vector<Rate> rates() {
 struct Findings {
     long samples = 0, nonFinite = 0, overBound = 0;
     float peak = 0;
+    std::vector<float> roundPeaks;  // each round's loudest sample
     std::string first;  // the settings in force when the first fault sounded
 };
 
@@ -264,15 +265,18 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
             const auto out = o.run(blocksPerRound);
             done += static_cast<long>(blocksPerRound) * rate.block;
             long faults = 0;
+            float roundPeak = 0;
             for (const auto& channel : out)
                 for (float s : channel) {
                     found.samples++;
                     if (!std::isfinite(s)) found.nonFinite++, faults++;
                     else {
+                        roundPeak = std::max(roundPeak, std::fabs(s));
                         found.peak = std::max(found.peak, std::fabs(s));
                         if (std::fabs(s) > bound) found.overBound++, faults++;
                     }
                 }
+            found.roundPeaks.push_back(roundPeak);
             for (int k = 0; k < o.outlets(); k++)
                 for (const auto& m : o.take(k)) {
                     const long bad = nonFiniteFloats(m, &found.samples);
@@ -356,8 +360,12 @@ TEST(AnySettings, StayNearTheirOrdinaryLevel) {
     const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
     for (const auto& recipe : recipes()) {
         if (only && *only && recipe.name != only) continue;
+        // the loudest of the in-range rounds but the loudest hundredth, so
+        // that a rare in-range runaway does not lift the bound with it
         Seeded first{seed * 1000003u + nameHash(recipe.name) % 1000003u};
-        const float ordinary = runClass(recipe, {44100, 64, true}, seconds, first).peak;
+        auto peaks = runClass(recipe, {44100, 64, true}, seconds, first).roundPeaks;
+        std::sort(peaks.begin(), peaks.end());
+        const float ordinary = peaks.empty() ? 0.0f : peaks[peaks.size() * 99 / 100];
         const float bound = std::max(ordinary, 1e-3f) * 100.0f;
         for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
                                 Rate{689.0625f, 64, true}}) {
