@@ -16,7 +16,9 @@ void modal_free(t_modal* x) {
 }
 
 // The stored controls only store; the perform routine applies them.
-void modal_float(t_modal* x, t_floatarg f) { x->x_hardness = quavelet::single(f); }
+// The hardness sets the master gain and the vibrato depth scales the output,
+// both in proportion: each is held within ten times its range (0 .. 1).
+void modal_float(t_modal* x, t_floatarg f) { x->x_hardness = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void modal_spos(t_modal* x, t_floatarg f) { x->x_position = quavelet::single(f); }
 // The strike filter's pole is 1 - sa: outside 0 .. 2 it leaves the unit
 // circle (and a note-off's damping 1 - 0.03 sa lifts the modes' poles past
@@ -25,7 +27,7 @@ void modal_sa(t_modal* x, t_floatarg f) {
     x->x_amplitude = quavelet::within(quavelet::single(f), 0.0f, 2.0f);
 }
 void modal_vf(t_modal* x, t_floatarg f) { x->x_vibratoFreq = quavelet::single(f); }
-void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::single(f); }
+void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void modal_freq(t_modal* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 // At once, with the stored values, leaving the applied ones alone.

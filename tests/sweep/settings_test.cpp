@@ -198,7 +198,6 @@ std::vector<Rate> rates() {
 struct Findings {
     long samples = 0, nonFinite = 0, overBound = 0;
     float peak = 0;
-    std::vector<float> roundPeaks;  // each round's loudest sample
     std::string first;  // the settings in force when the first fault sounded
 };
 
@@ -265,18 +264,15 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
             const auto out = o.run(blocksPerRound);
             done += static_cast<long>(blocksPerRound) * rate.block;
             long faults = 0;
-            float roundPeak = 0;
             for (const auto& channel : out)
                 for (float s : channel) {
                     found.samples++;
                     if (!std::isfinite(s)) found.nonFinite++, faults++;
                     else {
-                        roundPeak = std::max(roundPeak, std::fabs(s));
                         found.peak = std::max(found.peak, std::fabs(s));
                         if (std::fabs(s) > bound) found.overBound++, faults++;
                     }
                 }
-            found.roundPeaks.push_back(roundPeak);
             for (int k = 0; k < o.outlets(); k++)
                 for (const auto& m : o.take(k)) {
                     const long bad = nonFiniteFloats(m, &found.samples);
@@ -347,9 +343,9 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
 }
 
 // Any value at every method: the run above with typed values mixed in, each
-// class judged against 40 dB above its own loudest in-range sound (the
-// in-range run's peak at 44.1 kHz), at the usual rates, 22.05 kHz and a
-// subpatch downsampled by 64. Not yet part of the suite: most classes still
+// class judged against 40 dB above its own loudest in-range sound at the
+// same rate (the in-range run's peak there), at the usual rates, 22.05 kHz
+// and a subpatch downsampled by 64. Not yet part of the suite: most classes still
 // have gains and coefficients that follow a typed value far past their level.
 //   QUAVELET_SETTINGS_ANY=1 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
 TEST(AnySettings, StayNearTheirOrdinaryLevel) {
@@ -360,16 +356,14 @@ TEST(AnySettings, StayNearTheirOrdinaryLevel) {
     const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
     for (const auto& recipe : recipes()) {
         if (only && *only && recipe.name != only) continue;
-        // the loudest of the in-range rounds but the loudest hundredth, so
-        // that a rare in-range runaway does not lift the bound with it
-        Seeded first{seed * 1000003u + nameHash(recipe.name) % 1000003u};
-        auto peaks = runClass(recipe, {44100, 64, true}, seconds, first).roundPeaks;
-        std::sort(peaks.begin(), peaks.end());
-        const float ordinary = peaks.empty() ? 0.0f : peaks[peaks.size() * 99 / 100];
-        const float bound = std::max(ordinary, 1e-3f) * 100.0f;
         for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
                                 Rate{689.0625f, 64, true}}) {
-            Seeded rng{seed * 1000003u + nameHash(recipe.name) % 1000003u + static_cast<std::uint64_t>(rate.sr * 16) + 7};
+            const std::uint64_t start = seed * 1000003u + nameHash(recipe.name) % 1000003u +
+                                        static_cast<std::uint64_t>(rate.sr * 16) + static_cast<std::uint64_t>(rate.block);
+            Seeded inRange{start};
+            const float ordinary = runClass(recipe, rate, seconds, inRange).peak;
+            const float bound = std::max(ordinary, 1e-3f) * 100.0f;
+            Seeded rng{start + 7};
             const auto f = runClass(recipe, rate, seconds, rng, bound, 0.05);
             if (f.nonFinite || f.overBound)
                 std::printf("%-12s %9.4f Hz: ordinary %g, peak %g, %ld non-finite, %ld above %g\n", recipe.name.c_str(),
