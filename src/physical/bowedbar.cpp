@@ -11,6 +11,7 @@
 #include "frame/multichannel.hpp"
 #include "frame/math.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
