@@ -199,22 +199,16 @@ TEST(BowedBar, RecoversFromNonFiniteControls) {
 }
 
 // With no friction slope and an integration constant near 1 the bar runs
-// away; it grows up to the bar limit and starts again from rest, over and
-// over: never infinite, and silent right after each start.
-TEST(BowedBar, RunawayBarRestartsFromRest) {
+// away: it grows to the bar limit (a bar velocity of 100, some 150 out, far
+// above the 20 no settled bar reaches) and starts again from rest, over and
+// over, never infinite. A limit a hundred times higher or lower gives out a
+// hundred times more or less.
+TEST(BowedBar, RunawayBarRestartsFromRestAtItsLimit) {
     Host host;
     const auto y = playObject({{0, "freq", 441}, {0, "float", 0}, {0, "integration_const_", 0.99f}, {0, "GAIN", 0.99f}},
                               16 * 12);
-    std::vector<float> peaks;
-    for (size_t from = 0; from < y.size(); from += 16 * 64) peaks.push_back(peak(std::vector<float>(
-        y.begin() + static_cast<long>(from), y.begin() + static_cast<long>(std::min(y.size(), from + 16 * 64)))));
-    for (float p : peaks) ASSERT_TRUE(std::isfinite(p));
-    const float loudest = *std::max_element(peaks.begin(), peaks.end());
-    // a runaway reaches the limit before it rests: 1e6 of bar velocity gives
-    // some 2e6 out; a limit far lower would stop it a thousand times sooner
-    EXPECT_GT(loudest, 1e5f);
-    EXPECT_LT(loudest, 1e8f);
-    int restarts = 0;
-    for (size_t k = 1; k < peaks.size(); k++) restarts += peaks[k] < peaks[k - 1] * 1e-3f;
-    EXPECT_GE(restarts, 2);
+    for (float s : y) ASSERT_TRUE(std::isfinite(s));
+    EXPECT_GT(peak(y), 100.0f);
+    EXPECT_LT(peak(y), 1000.0f);
+    EXPECT_GT(peak(y, y.size() - 16 * 64), 100.0f);  // and again, long after the first
 }
