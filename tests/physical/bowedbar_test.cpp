@@ -210,5 +210,13 @@ TEST(BowedBar, RunawayBarRestartsFromRestAtItsLimit) {
     for (float s : y) ASSERT_TRUE(std::isfinite(s));
     EXPECT_GT(peak(y), 100.0f);
     EXPECT_LT(peak(y), 1000.0f);
-    EXPECT_GT(peak(y, y.size() - 16 * 64), 100.0f);  // and again, long after the first
+    // from rest every runaway runs the same course: each stretch of 16
+    // blocks that reaches the limit peaks at the very same sample value
+    std::vector<float> loud;
+    for (size_t from = 0; from + 16 * 64 <= y.size(); from += 16 * 64) {
+        const float p = peak(std::vector<float>(y.begin() + static_cast<long>(from), y.begin() + static_cast<long>(from + 16 * 64)));
+        if (p > 100.0f) loud.push_back(p);
+    }
+    ASSERT_GE(loud.size(), 6u);
+    for (float p : loud) EXPECT_EQ(p, loud[0]);
 }
