@@ -11,6 +11,7 @@
 #include "frame/host.hpp"
 #include "frame/text.hpp"
 #include "frame/math.hpp"
+#include "units/limits.hpp"
 #include "units/recovery.hpp"
 
 namespace {
@@ -46,6 +47,9 @@ struct t_gq {
 
 // The widest band a bank is designed with, as a share of the rate.
 constexpr double kWidestBand = 0.49;
+// The largest boost a bank is designed with: ten times the 4 (12 dB) of the
+// help's boxes. Every bank multiplies the signal by its boost.
+constexpr float kLoudestBoost = 40.0f;
 
 // Designs the current bank from centre frequency f, boost g and bandwidth
 // fraction b, with the rounding points of the design written out.
@@ -55,7 +59,11 @@ void setFreqBoostBandwidth(t_gq* x, float f, float g, float b) {
     x->x_boost[k] = g;
     x->x_bandwidth[k] = b;
     if (std::isnan(g)) return;  // neither a cut nor a boost: nothing to design
-    const float bandwidthHz = b * f;
+    // Below 0 a boost, and a band below 0 Hz, put a pole outside the unit
+    // circle: a boost is designed within 0 .. kLoudestBoost, a band with its
+    // width. The stored settings stay as given.
+    g = quavelet::within(g, 0.0f, kLoudestBoost);
+    const float bandwidthHz = std::fabs(b * f);
     const float h = g - 1.0f;
     // A band at or past half the rate has no tangent: past a right angle it
     // turns negative and the bank's poles leave the unit circle, even at a
