@@ -48,10 +48,10 @@ constexpr std::int32_t kShortestMode = 5;  // samples
 // friction slope of 0 the friction is 1 for any velocity difference, so
 // nothing limits the bow's push, and an integration constant near 1 with a
 // loop gain near 1 then gives the loops a pole outside the unit circle: the
-// bar grows into infinity. Every bar that settles stays far below it (its
-// velocity follows the bow's, at most 10; its output under 25 in a long run
-// of random settings), and a runaway stopped here gives out some 150.
-constexpr float kBarLimit = 100.0f;
+// bar grows into infinity. Every bar that settles stays below it (its
+// velocity follows the bow's, at most 10), and a runaway stopped here gives
+// out some 15 to 40, near the loudest settled bars (about 25).
+constexpr float kBarLimit = 20.0f;
 
 std::int32_t bowedbar_modeDelay(std::int32_t period, float ratio) {
     return quavelet::truncateTo<std::int32_t>(static_cast<float>(period) / ratio);

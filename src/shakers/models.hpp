@@ -170,9 +170,11 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Res
 // position at every sample: from a position below 0 it climbs instead,
 // without bound, and so does every collision's lift; a speed below 0 runs
 // the position down and away from the end it never reaches. Both are held
-// at 0 (a scrape that holds still); a NaN passes to be recovered.
+// at 0 (a scrape that holds still). A speed past 1 ends the scrape in one
+// sample, at a position (the collision's energy) as large as the speed: it
+// is held at 1. A NaN passes to be recovered.
 inline float Scrape_start(float position) { return position < 0.0f ? 0.0f : position; }
-inline float Scrape_speed(float speed) { return speed < 0.0f ? 0.0f : speed; }
+inline float Scrape_speed(float speed) { return quavelet::within(speed, 0.0f, 1.0f); }
 
 // A scrape whose state or level is no longer finite comes to rest between
 // scrapes, its ratchet at 0: a ratchet driven far out of its range (by a
