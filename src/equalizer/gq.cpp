@@ -47,9 +47,9 @@ struct t_gq {
 
 // The widest band a bank is designed with, as a share of the rate.
 constexpr double kWidestBand = 0.49;
-// The largest boost a bank is designed with (20 dB), over twice the 4
-// (12 dB) of the help's boxes: banks in series multiply their boosts.
-constexpr float kLoudestBoost = 10.0f;
+// The largest boost a bank is designed with (18 dB), twice the 4 (12 dB)
+// of the help's boxes: banks in series multiply their boosts.
+constexpr float kLoudestBoost = 8.0f;
 
 // Designs the current bank from centre frequency f, boost g and bandwidth
 // fraction b, with the rounding points of the design written out.

@@ -128,7 +128,8 @@ void blotar_freq(t_blotar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 // Past -1 .. 1 a reflection grows the wave at every pass: each is held there.
 void blotar_jr(t_blotar* x, t_floatarg f) { x->x_jetRefl = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
 void blotar_er(t_blotar* x, t_floatarg f) { x->x_endRefl = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
-void blotar_filterRatio(t_blotar* x, t_floatarg f) { x->x_filterRatio = quavelet::single(f); }
+// The loss filters' mix, a share: far past it the loop's sums overflow.
+void blotar_filterRatio(t_blotar* x, t_floatarg f) { x->x_filterRatio = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 
 void blotar_setmic(t_blotar* x, t_floatarg f) {
     x->x_mic = quavelet::body::micIndex(quavelet::single(f));

@@ -49,9 +49,9 @@ constexpr std::int32_t kShortestMode = 5;  // samples
 // nothing limits the bow's push, and an integration constant near 1 with a
 // loop gain near 1 then gives the loops a pole outside the unit circle: the
 // bar grows into infinity. Every bar that settles stays below it (its
-// velocity follows the bow's, at most 10), and a runaway stopped here gives
-// out some 15 to 40, near the loudest settled bars (about 25).
-constexpr float kBarLimit = 20.0f;
+// velocity follows the bow's, at most 2), and a runaway stopped here gives
+// out some 8 to 90, near the loudest settled bars (about 25).
+constexpr float kBarLimit = 5.0f;
 
 std::int32_t bowedbar_modeDelay(std::int32_t period, float ratio) {
     return quavelet::truncateTo<std::int32_t>(static_cast<float>(period) / ratio);
@@ -134,10 +134,10 @@ void bowedbar_free(t_bowedbar* x) {
 
 void bowedbar_float(t_bowedbar* x, t_floatarg f) { x->x_slope = quavelet::single(f); }
 void bowedbar_bpos(t_bowedbar* x, t_floatarg f) { x->x_bowPos = quavelet::single(f); }
-// The bow's velocity drives the bar in proportion: held within ten times its
-// range. Past -1 .. 1 a loop gain grows every mode at every pass, and an
+// The bow's velocity drives the bar in proportion: held within twice its
+// range, below the bar limit. Past -1 .. 1 a loop gain grows every mode at every pass, and an
 // integration constant the bar's velocity at every sample: both are held there.
-void bowedbar_bv(t_bowedbar* x, t_floatarg f) { x->x_bowVel = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
+void bowedbar_bv(t_bowedbar* x, t_floatarg f) { x->x_bowVel = quavelet::within(quavelet::single(f), -2.0f, 2.0f); }
 void bowedbar_GAIN(t_bowedbar* x, t_floatarg f) { x->x_loopGain = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
 void bowedbar_integration_const_(t_bowedbar* x, t_floatarg f) {
     x->x_integration = quavelet::within(quavelet::single(f), -1.0f, 1.0f);

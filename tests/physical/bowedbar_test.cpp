@@ -199,7 +199,7 @@ TEST(BowedBar, RecoversFromNonFiniteControls) {
 }
 
 // With no friction slope and an integration constant near 1 the bar runs
-// away: it grows to the bar limit (a bar velocity of 20, some 15 out) and
+// away: it grows to the bar limit (a bar velocity of 5, some 8 out) and
 // starts again from rest, over and over, never infinite. A limit a hundred
 // times higher or lower gives out a hundred times more or less.
 TEST(BowedBar, RunawayBarRestartsFromRestAtItsLimit) {

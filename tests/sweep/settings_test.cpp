@@ -221,8 +221,11 @@ long nonFiniteFloats(const Message& m, long* count) {
 // then one of these in place of a drawn value.
 const float kTyped[] = {-1e30f, -1e6f, -100.0f, -1.0f, -1e-30f, 0.0f, 1e-30f, 1e-6f, 100.0f, 1e4f, 1e6f, 1e30f};
 
+// With `typed`, now and then a typed value takes the place of a drawn one,
+// chosen from a sequence of its own: every draw of `rng` stays as it is, so
+// that the run is the same as without typed values but for them.
 Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded& rng, float bound = kBound,
-                  double typedChance = 0) {
+                  Seeded* typed = nullptr) {
     Findings found;
     Host host(rate.sr, rate.block);
     if (recipe.prepare) recipe.prepare(host);
@@ -241,9 +244,8 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
                 std::vector<Atom> args;
                 std::ostringstream text;
                 for (const auto& range : ctl.args) {
-                    const float v = typedChance > 0 && rng.chance(typedChance)
-                                        ? kTyped[rng.next() % std::size(kTyped)]
-                                        : range.draw(rng);
+                    float v = range.draw(rng);
+                    if (typed && typed->chance(0.05)) v = kTyped[typed->next() % std::size(kTyped)];
                     args.push_back(v);
                     text << " " << v;
                 }
@@ -344,8 +346,8 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
 
 // Any value at every method: the run above with typed values mixed in, each
 // class judged against 40 dB above its own loudest in-range sound at the
-// same rate (the in-range run's peak there), at the usual rates, 22.05 kHz
-// and a subpatch downsampled by 64. Not yet part of the suite: most classes still
+// same rate (the peak of the same run without the typed values), at the
+// usual rates, 22.05 kHz and a subpatch downsampled by 64. Not yet part of the suite: most classes still
 // have gains and coefficients that follow a typed value far past their level.
 //   QUAVELET_SETTINGS_ANY=1 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
 TEST(AnySettings, StayNearTheirOrdinaryLevel) {
@@ -356,6 +358,9 @@ TEST(AnySettings, StayNearTheirOrdinaryLevel) {
     const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
     for (const auto& recipe : recipes()) {
         if (only && *only && recipe.name != only) continue;
+        // the table generators have no level; their tables follow IEEE
+        // arithmetic for any value, as the frame runs them above
+        if (recipe.name.rfind("gen", 0) == 0) continue;
         for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
                                 Rate{689.0625f, 64, true}}) {
             const std::uint64_t start = seed * 1000003u + nameHash(recipe.name) % 1000003u +
@@ -363,8 +368,8 @@ TEST(AnySettings, StayNearTheirOrdinaryLevel) {
             Seeded inRange{start};
             const float ordinary = runClass(recipe, rate, seconds, inRange).peak;
             const float bound = std::max(ordinary, 1e-3f) * 100.0f;
-            Seeded rng{start + 7};
-            const auto f = runClass(recipe, rate, seconds, rng, bound, 0.05);
+            Seeded same{start}, typed{start ^ 0x5DEECE66Dull};
+            const auto f = runClass(recipe, rate, seconds, same, bound, &typed);
             if (f.nonFinite || f.overBound)
                 std::printf("%-12s %9.4f Hz: ordinary %g, peak %g, %ld non-finite, %ld above %g\n", recipe.name.c_str(),
                             rate.sr, ordinary, f.peak, f.nonFinite, f.overBound, bound);
