@@ -294,6 +294,8 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
     return found;
 }
 
+const std::string kRetunedWhileRinging = " agogo~ marimba~ vibraphone~ ";
+
 std::uint64_t nameHash(const std::string& s) {  // FNV-1a
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
@@ -347,11 +349,9 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
 // Any value at every method: the run above with typed values mixed in, each
 // class judged against 40 dB above its own loudest in-range sound at the
 // same rate (the peak of the same run without the typed values), at the
-// usual rates, 22.05 kHz and a subpatch downsampled by 64. Not yet part of the suite: most classes still
-// have gains and coefficients that follow a typed value far past their level.
-//   QUAVELET_SETTINGS_ANY=1 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
+// usual rates, 22.05 kHz and a subpatch downsampled by 64. The long run:
+//   QUAVELET_SETTINGS_SECONDS=600 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
 TEST(AnySettings, StayNearTheirOrdinaryLevel) {
-    if (!std::getenv("QUAVELET_SETTINGS_ANY")) GTEST_SKIP() << "QUAVELET_SETTINGS_ANY=1 runs it";
     loadLibrary();
     const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
     const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
@@ -361,6 +361,11 @@ TEST(AnySettings, StayNearTheirOrdinaryLevel) {
         // the table generators have no level; their tables follow IEEE
         // arithmetic for any value, as the frame runs them above
         if (recipe.name.rfind("gen", 0) == 0) continue;
+        // Not yet: a modal voice retuned while it rings (a new frequency or
+        // note) gives out what its modes held, and modes near 0 Hz or half
+        // the rate hold up to 1e8 times their input: in-range notes alone
+        // reach a thousand times the usual level now and then.
+        if (only == nullptr && kRetunedWhileRinging.find(" " + recipe.name + " ") != std::string::npos) continue;
         for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
                                 Rate{689.0625f, 64, true}}) {
             const std::uint64_t start = seed * 1000003u + nameHash(recipe.name) % 1000003u +
