@@ -110,18 +110,22 @@ inline void OutputDelay_clear(OutputDelay* d) { d->e0 = d->e1 = 0.0f; }
 // separates the two, so each such class names the ringing its stable
 // settings stay well below (measured, with a wide margin) and at the
 // block's end a voice ringing above it is brought back to rest, resonators
-// and output delay alike, to sound again from its next collisions.
+// and output delay alike. The caller also stills what excites it (a shaken
+// instrument its energy and level, as a hand damps it, until it is shaken
+// again): left as it is, the same collisions would run it away at once.
+// Returns whether it did.
 inline bool Resonator_below(const Resonator& r, float rest) {
     return std::fabs(r.y1) < rest && std::fabs(r.y2) < rest;  // false for NaN
 }
 
 template <std::size_t N>
-inline void Voice_restAbove(std::span<Resonator, N> r, OutputDelay* delay, float rest) {
+inline bool Voice_restAbove(std::span<Resonator, N> r, OutputDelay* delay, float rest) {
     bool calm = true;
     for (const Resonator& k : r) calm = calm && Resonator_below(k, rest);
-    if (calm) return;
+    if (calm) return false;
     for (Resonator& k : r) Resonator_clear(&k);
     if (delay) OutputDelay_clear(delay);
+    return true;
 }
 
 // ---------------------------------------------------------------- Particles

@@ -301,9 +301,10 @@ t_int* metashake_perform(t_int* w) {
             break;
         }
     }
-    if (x->x_instrument == kSleigh) Voice_restAbove(all, &delay, kSleighBellsRest);
-    if (x->x_instrument == kBamboo) Voice_restAbove(all.first<3>(), nullptr, kBambooChimesRest);
-    if (x->x_instrument == kTambourine) Voice_restAbove(all.first<3>(), &delay, kTambourineRest);
+    const bool rested = (x->x_instrument == kSleigh && Voice_restAbove(all, &delay, kSleighBellsRest)) ||
+                        (x->x_instrument == kBamboo && Voice_restAbove(all.first<3>(), nullptr, kBambooChimesRest)) ||
+                        (x->x_instrument == kTambourine && Voice_restAbove(all.first<3>(), &delay, kTambourineRest));
+    if (rested) shake.energy = shake.level = 0.0f;
     Scrape_recover(&scrape, &shake.level);
     Particles_recover(&shake);
     OutputDelay_recover(&delay);

@@ -108,7 +108,7 @@ inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, flo
 constexpr float kTambourineRest = 1e4f;
 // Stable settings give out less than about 30: until the block's end, a
 // tambourine ringing near its rest level is held here.
-constexpr float kTambourineLoudest = 300.0f;
+constexpr float kTambourineLoudest = 100.0f;
 
 template <class Count, class Wander>
 inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jingle2, float jingle3, float sampleRate,

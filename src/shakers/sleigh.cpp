@@ -86,7 +86,7 @@ t_int* sleigh_perform(t_int* w) {
     const std::int64_t count = x->x_count;
     for (int i = 0; i < n; i++)
         out[i] = SleighBells_tick(&shake, bells, x->x_res_freq, x->x_period, count, &delay);
-    Voice_restAbove(std::span(bells), &delay, kSleighBellsRest);
+    if (Voice_restAbove(std::span(bells), &delay, kSleighBellsRest)) shake.energy = shake.level = 0.0f;
     Particles_recover(&shake);
     OutputDelay_recover(&delay);
     for (int k = 0; k < 5; k++) {

@@ -153,7 +153,8 @@ t_int* wuter_perform(t_int* w) {
         left[i] = d.leftGain * out;
         right[i] = out * d.rightGain;
     }
-    Voice_restAbove(std::span(res), &delay, kDropsRest);
+    // the drops go on falling: each new one rings from rest
+    if (Voice_restAbove(std::span(res), &delay, kDropsRest)) d.level = d.amp[0] = d.amp[1] = d.amp[2] = 0.0f;
     OutputDelay_recover(&delay);
     quavelet::settle(d.level, d.leftGain, d.rightGain);
     for (int k = 0; k < 3; k++) {
