@@ -288,6 +288,10 @@ t_int* gq_performStereo(t_int* w) {
     for (int i = 0; i < banks; i++) {
         settleSection(w1L[i], w2L[i]);
         settleSection(w1R[i], w2R[i]);
+        // A silent bank (a boost of 0) passes nothing of its states, whose
+        // poles lie on the unit circle: they would pile up its input without
+        // bound and give it all out at the next boost. They rest instead.
+        if (b0[i] == 0.0f && b1[i] == 0.0f && b2[i] == 0.0f) w1L[i] = w2L[i] = w1R[i] = w2R[i] = 0.0f;
         x->x_w1L[i] = w1L[i];
         x->x_w2L[i] = w2L[i];
         x->x_w1R[i] = w1R[i];
