@@ -48,9 +48,9 @@ TEST(ShakerRunaway, VoiceRestsWhenEitherStateIsAbove) {
     }
 }
 
-// Each setting ran away (to 1e8 and more at the resonators, up to 2e10 out
+// Each setting ran away (to 1e8 and more at the resonators, up to 4e10 out
 // of metashake~'s tambourine) before the voices rested; now the loudest
-// sample stays within the voice's rest level times its output gain.
+// sample stays within what the voice's limits let out.
 TEST(ShakerRunaway, RetunedVoicesStayNearTheirLevel) {
     struct Case {
         std::string className;
@@ -62,14 +62,14 @@ TEST(ShakerRunaway, RetunedVoicesStayNearTheirLevel) {
                                      {0, "shake_max", 1}};
     const std::vector<Case> cases = {
         {"bamboo~", 44100, wide, 3 * kBambooChimesRest},
-        {"wuter~", 44100, {{0, "float", 300}, {0, "res_freq", 8000}, {0, "shake_max", 0.8f}}, 2e5f},
-        {"sleigh~", 22050, {{0, "float", 128}, {0, "res_freq", 11100}, {0, "shake_max", 1}}, 1e5f},
-        {"sleigh~", 689.0625f, {{0, "float", 128}, {0, "shake_max", 1}}, 1e5f},
-        {"tamb~", 689.0625f, {{0, "float", 128}, {0, "shake_max", 1}}, 1e5f},
+        {"wuter~", 44100, {{0, "float", 300}, {0, "res_freq", 8000}, {0, "shake_max", 0.8f}}, 3e4f},
+        {"sleigh~", 22050, {{0, "float", 128}, {0, "res_freq", 11100}, {0, "shake_max", 1}}, kSleighBellsLoudest},
+        {"sleigh~", 689.0625f, {{0, "float", 128}, {0, "shake_max", 1}}, kSleighBellsLoudest},
+        {"tamb~", 689.0625f, {{0, "float", 128}, {0, "shake_max", 1}}, kTambourineLoudest},
         {"metashake~", 44100,
          {{0, "tambourine"}, {0, "float", 1000}, {0, "res_freq1", 9000}, {0, "res_freq2", 15000}, {0, "res_random", 1},
           {0, "shake_max", 1}},
-         1e7f},
+         100 * kTambourineLoudest},  // its scale of 100
     };
     for (const auto& c : cases) {
         Host host(c.sr, 64);
