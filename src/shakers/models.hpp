@@ -25,7 +25,8 @@ inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* befo
 // A centre retuned at a collision, held within half the rate either way:
 // past it the cosine folds the centre back, and a random retuning of some
 // per cent of a centre far past it lands anywhere in the band, a new
-// oscillation at each collision that the ringing grows with.
+// oscillation at each collision that the ringing grows with; a centre and
+// randomness both huge would retune to an infinity, whose cosine is NaN.
 inline float Resonator_withinHalfRate(float f, float halfRate) { return quavelet::within(f, -halfRate, halfRate); }
 
 // ---------------------------------------------------------------- sleigh bells

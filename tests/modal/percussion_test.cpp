@@ -463,3 +463,31 @@ TEST(ModalPercussion, StrikeAmplitudeHeldWithinItsRange) {
         }
     }
 }
+
+// A typed value past a limit plays exactly as the limit does: the hardness
+// (0 .. 2), the vibrato depth (-10 .. 10) and the frequency (20 Hz .. half
+// the rate, either sign).
+TEST(ModalPercussion, TypedValuesPlayAsTheirLimits) {
+    const struct {
+        const char* selector;
+        float typed, limit;
+    } cases[] = {{"float", 1e30f, 2.0f}, {"float", -5.0f, 0.0f}, {"va", 1e30f, 10.0f}, {"va", -1e6f, -10.0f},
+                 {"freq", 1e6f, 22050.0f}, {"freq", 1e-30f, 20.0f}, {"freq", -3.0f, -20.0f}};
+    for (const Kind* k : kinds())
+        for (const auto& c : cases) {
+            auto play = [&](float v) {
+                Host host(44100, 64);
+                Object o(k->name);
+                o.send("freq", {330.0f});
+                o.send("vf", {6.0f});
+                o.send("va", {0.5f});
+                o.send(c.selector, {v});
+                o.send("sa", {0.8f});
+                o.send("noteon");
+                auto y = o.run1(40);
+                host.clearConsole();
+                return y;
+            };
+            EXPECT_EQ(play(c.typed), play(c.limit)) << k->name << " " << c.selector << " " << c.typed;
+        }
+}

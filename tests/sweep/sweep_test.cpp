@@ -235,6 +235,21 @@ std::vector<Probe> probes(const ClassInfo& c, Object& sample, int blockSize) {
     return out;
 }
 
+// A fresh object that is already sounding gets `hostile` (when given), then
+// the ordinary value and a bang; returns the `blocks` blocks after those.
+std::vector<std::vector<float>> afterHostile(const std::string& name, const std::function<void(Object&)>& hostile,
+                                             const std::function<void(Object&)>& restore, int blocks, int blockSize) {
+    Object o(name);
+    for (int k = 0; k < o.signalInlets(); k++) o.setInput(k, ordinarySignal(blockSize * 64));
+    o.bang();
+    o.run(2);
+    if (hostile) hostile(o);
+    o.run(2);
+    restore(o);
+    o.bang();
+    return o.run(blocks);
+}
+
 }  // namespace
 
 TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
@@ -251,15 +266,7 @@ TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
             all = probes(c, sample, kBlock);
         }
         for (const auto& p : all) {
-            Object o(c.name);
-            for (int k = 0; k < o.signalInlets(); k++) o.setInput(k, ordinarySignal(kBlock * 64));
-            o.bang();
-            o.run(2);
-            p.hostile(o);
-            o.run(2);
-            p.restore(o);
-            o.bang();
-            const auto out = o.run(4);
+            const auto out = afterHostile(c.name, p.hostile, p.restore, 4, kBlock);
             for (size_t s = 0; s < out.size(); s++)
                 for (size_t i = kBlock; i < out[s].size(); i++)
                     if (!std::isfinite(out[s][i])) {
@@ -300,15 +307,7 @@ TEST(Sweep, EveryClassIsBackNearItsLevelAfterHugeValues) {
                     all.push_back(p);
         }
         auto play = [&](const Probe& p, const std::function<void(Object&)>& hostile) {
-            Object o(c.name);
-            for (int k = 0; k < o.signalInlets(); k++) o.setInput(k, ordinarySignal(kBlock * 64));
-            o.bang();
-            o.run(2);
-            if (hostile) hostile(o);
-            o.run(2);
-            p.restore(o);
-            o.bang();
-            return peakFrom(o.run(8), 2 * kBlock);
+            return peakFrom(afterHostile(c.name, hostile, p.restore, 8, kBlock), 2 * kBlock);
         };
         for (const auto& p : all) {
             const float ordinary = play(p, nullptr);
