@@ -443,6 +443,7 @@ TEST(ModalPercussion, StrikeAmplitudeHeldWithinItsRange) {
             auto play = [&](float a) {
                 Host host(44100, 64);
                 Object o(k->name);
+                Random_seed(1);  // the marimba's double strikes alike
                 o.send("freq", {330.0f});
                 o.send("sa", {a});
                 o.send("noteon");
@@ -478,6 +479,7 @@ TEST(ModalPercussion, TypedValuesPlayAsTheirLimits) {
             auto play = [&](float v) {
                 Host host(44100, 64);
                 Object o(k->name);
+                Random_seed(1);  // the marimba's double strikes alike
                 o.send("freq", {330.0f});
                 o.send("vf", {6.0f});
                 o.send("va", {0.5f});
