@@ -12,6 +12,7 @@
 #include "frame/text.hpp"
 #include "frame/math.hpp"
 #include "units/finite.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -44,6 +45,9 @@ struct t_gq {
 
 // The widest band a bank is designed with, as a share of the rate.
 constexpr double kWidestBand = 0.49;
+// The largest boost a bank is designed with (18 dB), twice the 4 (12 dB)
+// of the help's boxes: banks in series multiply their boosts.
+constexpr float kLoudestBoost = 8.0f;
 
 // Designs the current bank from centre frequency f, boost g and bandwidth
 // fraction b, with the rounding points of the design written out.
@@ -53,7 +57,11 @@ void setFreqBoostBandwidth(t_gq* x, float f, float g, float b) {
     x->x_boost[k] = g;
     x->x_bandwidth[k] = b;
     if (std::isnan(g)) return;  // neither a cut nor a boost: nothing to design
-    const float bandwidthHz = b * f;
+    // Below 0 a boost, and a band below 0 Hz, put a pole outside the unit
+    // circle: a boost is designed within 0 .. kLoudestBoost, a band with its
+    // width. The stored settings stay as given.
+    g = quavelet::within(g, 0.0f, kLoudestBoost);
+    const float bandwidthHz = std::fabs(b * f);
     const float h = g - 1.0f;
     // A band at or past half the rate has no tangent: past a right angle it
     // turns negative and the bank's poles leave the unit circle, even at a
@@ -275,6 +283,10 @@ t_int* gq_performStereo(t_int* w) {
     for (int i = 0; i < banks; i++) {
         settleSection(w1L[i], w2L[i]);
         settleSection(w1R[i], w2R[i]);
+        // A silent bank (a boost of 0) passes nothing of its states, whose
+        // poles lie on the unit circle: they would pile up its input without
+        // bound and give it all out at the next boost. They rest instead.
+        if (b0[i] == 0.0f && b1[i] == 0.0f && b2[i] == 0.0f) w1L[i] = w2L[i] = w1R[i] = w2R[i] = 0.0f;
         x->x_w1L[i] = w1L[i];
         x->x_w2L[i] = w2L[i];
         x->x_w1R[i] = w1R[i];

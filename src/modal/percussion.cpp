@@ -2,6 +2,7 @@
 // dsp method and the perform routine (see percussion.hpp).
 #include "frame/multichannel.hpp"
 #include "modal/percussion.hpp"
+#include "units/limits.hpp"
 
 #include <cmath>
 
@@ -15,12 +16,29 @@ void modal_free(t_modal* x) {
 }
 
 // The stored controls only store; the perform routine applies them.
-void modal_float(t_modal* x, t_floatarg f) { x->x_hardness = quavelet::single(f); }
+// The hardness sets the master gain (and the marimba's strike rate, as a
+// power of 2) and the vibrato depth scales the output, in proportion: the
+// hardness is held within 0 .. 2 (below 0 the vibraphone's strike rate turns
+// negative), the depth within ten times its range.
+void modal_float(t_modal* x, t_floatarg f) { x->x_hardness = quavelet::within(quavelet::single(f), 0.0f, 2.0f); }
 void modal_spos(t_modal* x, t_floatarg f) { x->x_position = quavelet::single(f); }
-void modal_sa(t_modal* x, t_floatarg f) { x->x_amplitude = quavelet::single(f); }
+// The strike filter's pole is 1 - sa: outside 0 .. 2 it leaves the unit
+// circle (and a note-off's damping 1 - 0.03 sa lifts the modes' poles past
+// it), so the amplitude is held there. A NaN passes, to be recovered.
+void modal_sa(t_modal* x, t_floatarg f) {
+    x->x_amplitude = quavelet::within(quavelet::single(f), 0.0f, 2.0f);
+}
 void modal_vf(t_modal* x, t_floatarg f) { x->x_vibratoFreq = quavelet::single(f); }
-void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::single(f); }
-void modal_freq(t_modal* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
+void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
+// A frequency's size is held within 20 Hz .. half the voice's rate. Modes
+// tuned near 0 Hz gain by up to 1 / (1 - 0.9999)^2 and keep that ringing
+// when retuned; past half the rate the stored ratios are halved for good
+// (folded), towards 0 Hz for a frequency without bound. (Before any
+// frequency the voice stays at 0 Hz, as it is made.)
+void modal_freq(t_modal* x, t_floatarg f) {
+    const float v = quavelet::single(f), half = x->x_voice.sampleRate * 0.5f;
+    x->x_freq = v < 0.0f ? -quavelet::within(-v, 20.0f, half) : quavelet::within(v, 20.0f, half);
+}
 
 // At once, with the stored values, leaving the applied ones alone.
 void modal_noteon(t_modal* x) { Modal4_noteOn(&x->x_voice, x->x_freq, x->x_amplitude); }

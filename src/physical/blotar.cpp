@@ -11,6 +11,7 @@
 #include "physical/body_tables.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -122,9 +123,11 @@ void blotar_ng(t_blotar* x, t_floatarg f) { x->x_noiseGain = quavelet::single(f)
 void blotar_vf(t_blotar* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
 void blotar_va(t_blotar* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
 void blotar_freq(t_blotar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
-void blotar_jr(t_blotar* x, t_floatarg f) { x->x_jetRefl = quavelet::single(f); }
-void blotar_er(t_blotar* x, t_floatarg f) { x->x_endRefl = quavelet::single(f); }
-void blotar_filterRatio(t_blotar* x, t_floatarg f) { x->x_filterRatio = quavelet::single(f); }
+// Past -1 .. 1 a reflection grows the wave at every pass: each is held there.
+void blotar_jr(t_blotar* x, t_floatarg f) { x->x_jetRefl = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
+void blotar_er(t_blotar* x, t_floatarg f) { x->x_endRefl = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
+// The loss filters' mix, a share: far past it the loop's sums overflow.
+void blotar_filterRatio(t_blotar* x, t_floatarg f) { x->x_filterRatio = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 
 void blotar_setmic(t_blotar* x, t_floatarg f) {
     x->x_mic = quavelet::body::micIndex(quavelet::single(f));

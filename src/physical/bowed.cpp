@@ -8,6 +8,7 @@
 #include "frame/multichannel.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -96,7 +97,8 @@ void bowed_free(t_bowed* x) {
 
 void bowed_float(t_bowed* x, t_floatarg f) { x->x_slope = quavelet::single(f); }
 void bowed_bpos(t_bowed* x, t_floatarg f) { x->x_bowPos = quavelet::single(f); }
-void bowed_bv(t_bowed* x, t_floatarg f) { x->x_bowVel = quavelet::single(f); }
+// The bow velocity drives the string in proportion: held within ten times its range.
+void bowed_bv(t_bowed* x, t_floatarg f) { x->x_bowVel = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void bowed_vf(t_bowed* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
 void bowed_va(t_bowed* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
 void bowed_freq(t_bowed* x, t_floatarg f) { x->x_freq = quavelet::single(f); }

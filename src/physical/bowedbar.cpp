@@ -11,6 +11,7 @@
 #include "frame/multichannel.hpp"
 #include "frame/math.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -47,9 +48,10 @@ constexpr std::int32_t kShortestMode = 5;  // samples
 // friction slope of 0 the friction is 1 for any velocity difference, so
 // nothing limits the bow's push, and an integration constant near 1 with a
 // loop gain near 1 then gives the loops a pole outside the unit circle: the
-// bar grows into infinity. Every bar that settles stays far below it (its
-// output under 20 in a long run of random settings).
-constexpr float kBarLimit = 1e6f;
+// bar grows into infinity. Every bar that settles stays below it (its
+// velocity follows the bow's, at most 2), and a runaway stopped here gives
+// out some 8 to 90, near the loudest settled bars (about 25).
+constexpr float kBarLimit = 5.0f;
 
 std::int32_t bowedbar_modeDelay(std::int32_t period, float ratio) {
     return quavelet::truncateTo<std::int32_t>(static_cast<float>(period) / ratio);
@@ -132,9 +134,14 @@ void bowedbar_free(t_bowedbar* x) {
 
 void bowedbar_float(t_bowedbar* x, t_floatarg f) { x->x_slope = quavelet::single(f); }
 void bowedbar_bpos(t_bowedbar* x, t_floatarg f) { x->x_bowPos = quavelet::single(f); }
-void bowedbar_bv(t_bowedbar* x, t_floatarg f) { x->x_bowVel = quavelet::single(f); }
-void bowedbar_GAIN(t_bowedbar* x, t_floatarg f) { x->x_loopGain = quavelet::single(f); }
-void bowedbar_integration_const_(t_bowedbar* x, t_floatarg f) { x->x_integration = quavelet::single(f); }
+// The bow's velocity drives the bar in proportion: held within twice its
+// range, below the bar limit. Past -1 .. 1 a loop gain grows every mode at every pass, and an
+// integration constant the bar's velocity at every sample: both are held there.
+void bowedbar_bv(t_bowedbar* x, t_floatarg f) { x->x_bowVel = quavelet::within(quavelet::single(f), -2.0f, 2.0f); }
+void bowedbar_GAIN(t_bowedbar* x, t_floatarg f) { x->x_loopGain = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
+void bowedbar_integration_const_(t_bowedbar* x, t_floatarg f) {
+    x->x_integration = quavelet::within(quavelet::single(f), -1.0f, 1.0f);
+}
 void bowedbar_freq(t_bowedbar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* bowedbar_perform(t_int* w) {

@@ -7,6 +7,7 @@
 #include "frame/multichannel.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -82,8 +83,9 @@ void brass_free(t_brass* x) { DLineA_free(&x->x_bore); }
 
 void brass_float(t_brass* x, t_floatarg f) { x->x_lipTension = quavelet::single(f); }
 void brass_slideTargetMult(t_brass* x, t_floatarg f) { x->x_slideMult = quavelet::single(f); }
-void brass_vibrGain(t_brass* x, t_floatarg f) { x->x_vibrGain = quavelet::single(f); }
-void brass_maxPressure(t_brass* x, t_floatarg f) { x->x_maxPressure = quavelet::single(f); }
+// Vibrato and pressure scale the breath: each held within ten times its range.
+void brass_vibrGain(t_brass* x, t_floatarg f) { x->x_vibrGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
+void brass_maxPressure(t_brass* x, t_floatarg f) { x->x_maxPressure = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void brass_vf(t_brass* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
 void brass_freq(t_brass* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 

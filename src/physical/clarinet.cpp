@@ -7,6 +7,7 @@
 #include "frame/multichannel.hpp"
 #include "physical/vibrato.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -67,9 +68,12 @@ void* clar_new() {
 void clar_free(t_clar* x) { DLineL_free(&x->x_bore); }
 
 void clar_float(t_clar* x, t_floatarg f) { x->x_reedSlope = quavelet::single(f); }
-void clar_noiseGain(t_clar* x, t_floatarg f) { x->x_noiseGain = quavelet::single(f); }
-void clar_vibrGain(t_clar* x, t_floatarg f) { x->x_vibrGain = quavelet::single(f); }
-void clar_maxPressure(t_clar* x, t_floatarg f) { x->x_maxPressure = quavelet::single(f); }
+// Breath noise, vibrato and pressure scale the breath: the noise and the
+// vibrato are held within ten times their range, the pressure within twice
+// its range, which the bore still rings with for many blocks after it.
+void clar_noiseGain(t_clar* x, t_floatarg f) { x->x_noiseGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
+void clar_vibrGain(t_clar* x, t_floatarg f) { x->x_vibrGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
+void clar_maxPressure(t_clar* x, t_floatarg f) { x->x_maxPressure = quavelet::within(quavelet::single(f), -2.0f, 2.0f); }
 void clar_vf(t_clar* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
 void clar_freq(t_clar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 

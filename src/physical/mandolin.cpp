@@ -8,6 +8,7 @@
 #include "frame/multichannel.hpp"
 #include "physical/body_tables.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -54,7 +55,8 @@ void mando_setDelays(t_mando* x, float d) {
 void mando_setLoopGain(t_mando* x) {
     const float g =
         static_cast<float>(static_cast<double>(x->x_freqInUse) * 5e-06 + static_cast<double>(x->x_baseLoopGain));
-    x->x_loopGain = g > 1.0f ? 0.99999f : g;
+    // either way past 1 the strings grow at every pass
+    x->x_loopGain = g > 1.0f ? 0.99999f : g < -1.0f ? -0.99999f : g;
 }
 
 // The 20 Hz floor; a NaN frequency tunes as the floor too.
@@ -104,7 +106,8 @@ void mando_free(t_mando* x) {
     for (auto& b : x->x_body) HeaderSnd_free(&b);
 }
 
-void mando_float(t_mando* x, t_floatarg f) { x->x_amp = quavelet::single(f); }
+// The pluck amplitude scales the output: held within ten times its range.
+void mando_float(t_mando* x, t_floatarg f) { x->x_amp = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void mando_bang(t_mando* x) { x->x_pluck = 1; }
 void mando_pluckPos(t_mando* x, t_floatarg f) { x->x_pluckPos = quavelet::single(f); }
 void mando_stringDamping(t_mando* x, t_floatarg f) { x->x_damping = quavelet::single(f); }

@@ -4,6 +4,7 @@
 #include "frame/host.hpp"
 #include "frame/multichannel.hpp"
 #include "units/units.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -57,7 +58,11 @@ void* plucked_new() {
 
 void plucked_free(t_plucked* x) { DLineA_free(&x->x_string); }
 
-void plucked_float(t_plucked* x, t_floatarg f) { x->x_amp = quavelet::single(f); }
+// The pluck amplitude a scales the output and sets the excitation's pole
+// 0.999 - 0.15 a, which reaches 1 just below a = -0.0067: the 1024 samples
+// of the pluck would grow at every one. Held from just inside that to ten
+// times its range.
+void plucked_float(t_plucked* x, t_floatarg f) { x->x_amp = quavelet::within(quavelet::single(f), -0.006f, 10.0f); }
 void plucked_bang(t_plucked* x) { x->x_pluck = 1; }
 void plucked_freq(t_plucked* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 

@@ -13,6 +13,7 @@
 #include "processors/wrap.hpp"
 #include "units/random.hpp"
 #include "units/finite.hpp"
+#include "units/limits.hpp"
 
 namespace {
 
@@ -256,7 +257,9 @@ void munger_glen(t_munger* x, t_floatarg f) { x->x_glen = quavelet::single(f); }
 void munger_glen_var(t_munger* x, t_floatarg f) { x->x_glen_var = quavelet::single(f); }
 void munger_gpitch(t_munger* x, t_floatarg f) { x->x_gpitch = quavelet::single(f); }
 void munger_gpitch_var(t_munger* x, t_floatarg f) { x->x_gpitch_var = quavelet::single(f); }
-void munger_gpan_spread(t_munger* x, t_floatarg f) { x->x_gpan_spread = quavelet::single(f); }
+// The spread scales the two pan gains around 0.5, the gains a grain's level:
+// each is held within ten times its range (posted as sent).
+void munger_gpan_spread(t_munger* x, t_floatarg f) { x->x_gpan_spread = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 
 void munger_ramptime(t_munger* x, t_floatarg ms) {
     const float r = quavelet::single(ms) * x->x_spms;
@@ -329,12 +332,12 @@ void munger_record(t_munger* x, t_floatarg f) {
 
 void munger_setgain(t_munger* x, t_floatarg f) {
     post("munger: setting gain to: %s ", quavelet::fixedText(f).text);
-    x->x_gain = quavelet::single(f);
+    x->x_gain = quavelet::within(quavelet::single(f), -20.0f, 20.0f);
 }
 
 void munger_setrandgain(t_munger* x, t_floatarg f) {
     post("munger: setting rand_gain to: %s ", quavelet::fixedText(f).text);
-    x->x_randgain = quavelet::single(f);
+    x->x_randgain = quavelet::within(quavelet::single(f), -10.0f, 10.0f);
 }
 
 void munger_setposition(t_munger* x, t_floatarg f) {

@@ -95,6 +95,7 @@ t_int* bamboo_perform(t_int* w) {
     const float centre = x->x_res_freq, spread = x->x_res_spread, randomness = x->x_res_random;
     for (int i = 0; i < n; i++)
         out[i] = BambooChimes_tick(&shake, chimes, centre, spread, randomness, x->x_sr, count);
+    if (Voice_restAbove(std::span(chimes), nullptr, kBambooChimesRest)) shake.energy = shake.level = 0.0f;
     Particles_recover(&shake);
     for (int k = 0; k < 3; k++) {
         Resonator_recover(&chimes[k]);

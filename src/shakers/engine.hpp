@@ -15,11 +15,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 #include "frame/math.hpp"
 #include "frame/numbers.hpp"
 #include "units/excitation.hpp"
 #include "units/finite.hpp"
+#include "units/limits.hpp"
 #include "units/random.hpp"
 
 // ---------------------------------------------------------------- collisions
@@ -50,9 +53,11 @@ struct Resonator {
 };
 
 // Every output is held within plus or minus the limit (a NaN passes, to be
-// recovered at the block's end); no stable setting comes near it.
-inline float Resonator_tick(Resonator* r, float x) {
-    r->y = std::min(std::max((x - r->a1 * r->y1) - r->a2 * r->y2, -kResonatorLimit), kResonatorLimit);
+// recovered at the block's end); no stable setting comes near it. A voice
+// retuned at every collision passes the lower limit it rests above
+// (Voice_restAbove), so that a runaway stays there within the block too.
+inline float Resonator_tick(Resonator* r, float x, float limit = kResonatorLimit) {
+    r->y = std::min(std::max((x - r->a1 * r->y1) - r->a2 * r->y2, -limit), limit);
     r->y2 = r->y1;
     r->y1 = r->y;
     return r->y;
@@ -84,6 +89,39 @@ inline void Resonator_recover(Resonator* r) {
     if (!quavelet::isFinite(r->a2)) r->a2 = 0.0f;
 }
 
+// The last two values entering an output filter.
+struct OutputDelay {
+    float e0, e1;
+};
+
+inline void OutputDelay_clear(OutputDelay* d) { d->e0 = d->e1 = 0.0f; }
+
+// A voice whose resonators are retuned at every collision can run away
+// well below that limit: retuned close to 0 Hz or to half the rate (wide
+// random tunings, dense collisions, a low rate), each collision reads the
+// ringing as a larger oscillation, and the level climbs far above anything
+// a stable setting reaches, often to stay there. No coefficient limit
+// separates the two, so each such class names the ringing its stable
+// settings stay well below (measured, with a wide margin) and at the
+// block's end a voice ringing above it is brought back to rest, resonators
+// and output delay alike. The caller also stills what excites it (a shaken
+// instrument its energy and level, as a hand damps it, until it is shaken
+// again): left as it is, the same collisions would run it away at once.
+// Returns whether it did.
+inline bool Resonator_below(const Resonator& r, float rest) {
+    return std::fabs(r.y1) < rest && std::fabs(r.y2) < rest;  // false for NaN
+}
+
+template <std::size_t N>
+inline bool Voice_restAbove(std::span<Resonator, N> r, OutputDelay* delay, float rest) {
+    bool calm = true;
+    for (const Resonator& k : r) calm = calm && Resonator_below(k, rest);
+    if (calm) return false;
+    for (Resonator& k : r) Resonator_clear(&k);
+    if (delay) OutputDelay_clear(delay);
+    return true;
+}
+
 // ---------------------------------------------------------------- Particles
 // The shake energy and the sound level it feeds.
 struct Particles {
@@ -108,16 +146,20 @@ inline void Particles_collideWhere(Particles* p, bool collides) {
     p->level = quavelet::selectBits(collides, p->gain * p->energy, -0.0f) + p->level;
 }
 
-// A shake: energy + 0.1 shake_max in double, rounded, at most 1.0 (there is
-// no lower bound).
+// A shake: energy + 0.1 shake_max in double, rounded, within -1 .. 1. Energy
+// below 0 sounds as loud as its size: held at -1, negative shakes cannot pile
+// it up past every level a shake reaches.
 inline void Particles_shake(Particles* p, float shakeMax) {
     p->energy = static_cast<float>(static_cast<double>(p->energy) + static_cast<double>(shakeMax) * 0.1);
     if (p->energy > 1.0f) p->energy = 1.0f;
+    if (p->energy < -1.0f) p->energy = -1.0f;
 }
 
-// The system decay a damping d gives: 0.998 + 0.002 d, in double, rounded.
+// The system decay a damping d gives: 0.998 + 0.002 d, in double, rounded,
+// held within -1 .. 1 (d from -999 to 1): a larger factor grows the energy
+// at every sample instead of letting it die away.
 inline float Shaker_systemDecay(float damping) {
-    return static_cast<float>(static_cast<double>(damping) * 0.002 + 0.998);
+    return quavelet::within(static_cast<float>(static_cast<double>(damping) * 0.002 + 0.998), -1.0f, 1.0f);
 }
 
 // Gains for n objects: ln(n) / ln 4 * factor / n, and ln(n) * factor / n,
@@ -135,11 +177,6 @@ inline float Shaker_gainLn(double n, double factor) { return Shaker_finiteGain(q
 // Energy and level that are no longer finite go back to rest.
 inline void Particles_recover(Particles* p) { quavelet::settle(p->energy, p->level); }
 
-// ---------------------------------------------------------------- OutputDelay
-// The last two values entering an output filter.
-struct OutputDelay {
-    float e0, e1;
-};
 
 // Takes s in and returns the value that entered two samples before it.
 inline float OutputDelay_push(OutputDelay* d, float s) {
@@ -149,7 +186,6 @@ inline float OutputDelay_push(OutputDelay* d, float s) {
     return older;
 }
 
-inline void OutputDelay_clear(OutputDelay* d) { d->e0 = d->e1 = 0.0f; }
 // The values that entered it go the way of the resonators they came from.
 inline void OutputDelay_recover(OutputDelay* d) {
     quavelet::settle(d->e0, d->e1);

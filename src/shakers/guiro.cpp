@@ -81,8 +81,8 @@ t_int* guiro_perform(t_int* w) {
     Shaker_noticeCount(&x->x_count, &x->x_countCopy);
     if (Shaker_notice(x->x_res_freq, &x->x_resFreqCopy))
         res[0].a1 = Resonator_coefficient(x->x_res_freq, x->x_sr, -1.94);
-    if (Shaker_notice(x->x_shake_damp, &x->x_shakeDampCopy)) scrape.speed = x->x_shake_damp;
-    if (Shaker_notice(x->x_shake_max, &x->x_shakeMaxCopy)) scrape.position = x->x_shake_max;
+    if (Shaker_notice(x->x_shake_damp, &x->x_shakeDampCopy)) scrape.speed = Scrape_speed(x->x_shake_damp);
+    if (Shaker_notice(x->x_shake_max, &x->x_shakeMaxCopy)) scrape.position = Scrape_start(x->x_shake_max);
     if (Shaker_notice(x->x_res_freq2, &x->x_resFreq2Copy))
         res[1].a1 = Resonator_coefficient(x->x_res_freq2, x->x_sr, -1.94);
 

@@ -260,9 +260,9 @@ t_int* metashake_perform(t_int* w) {
         case kGuiro: {  // shake_damp is not examined
             metashake_resonance(x, 0, &res[0], -1.94);
             Shaker_notice(x->x_scrapeVel, &x->x_scrapeVelCopy);  // read at every sample
-            if (Shaker_notice(x->x_shake_max, &x->x_shakeMaxCopy)) scrape.position = x->x_shake_max;
+            if (Shaker_notice(x->x_shake_max, &x->x_shakeMaxCopy)) scrape.position = Scrape_start(x->x_shake_max);
             metashake_resonance(x, 1, &res[1], -1.94);
-            scrape.speed = x->x_scrapeVel;
+            scrape.speed = Scrape_speed(x->x_scrapeVel);
             const float count = x->x_count;
             for (int i = 0; i < n; i++) {
                 const float d = Guiro_tick(&scrape, &shake.level, shake.soundDecay, all.first<2>(), count, &delay);
@@ -302,6 +302,10 @@ t_int* metashake_perform(t_int* w) {
             break;
         }
     }
+    const bool rested = (x->x_instrument == kSleigh && Voice_restAbove(all, &delay, kSleighBellsRest)) ||
+                        (x->x_instrument == kBamboo && Voice_restAbove(all.first<3>(), nullptr, kBambooChimesRest)) ||
+                        (x->x_instrument == kTambourine && Voice_restAbove(all.first<3>(), &delay, kTambourineRest));
+    if (rested) shake.energy = shake.level = 0.0f;
     Scrape_recover(&scrape, &shake.level);
     Particles_recover(&shake);
     OutputDelay_recover(&delay);

@@ -23,10 +23,25 @@ inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* befo
     return Resonator_tick(shell, x);
 }
 
+// A centre retuned at a collision, held within half the rate either way:
+// past it the cosine folds the centre back, and a random retuning of some
+// per cent of a centre far past it lands anywhere in the band, a new
+// oscillation at each collision that the ringing grows with; a centre and
+// randomness both huge would retune to an infinity, whose cosine is NaN.
+inline float Resonator_withinHalfRate(float f, float halfRate) { return quavelet::within(f, -halfRate, halfRate); }
+
 // ---------------------------------------------------------------- sleigh bells
 // Five bells, all retuned at random around their base frequencies at every
 // collision (bell 1 by up to 5 %, the others by up to 3 %), the angle formed
 // with the sample period. Returns s[n-2] - s[n] of the bells' sum.
+// The ringing stable settings stay below (about 1500 at most), with a
+// wide margin: above it the bells are brought back to rest (Voice_restAbove).
+constexpr float kSleighBellsRest = 1e4f;
+// Bells ringing near the rest level sound far louder than any stable
+// setting (those stay below about 600 out): until they are brought to
+// rest at the block's end, what they give out is held here.
+constexpr float kSleighBellsLoudest = 2000.0f;
+
 template <class Count>
 inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
                               Count count, OutputDelay* delay) {
@@ -37,26 +52,30 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
         for (int k = 0; k < 5; k++) {
             const float n = Noise_tick();
             const float f = base[k] + static_cast<float>(static_cast<double>(n * base[k]) * spread[k]);
-            bells[k].a1 = Resonator_coefficientByPeriod(f, samplePeriod, -1.98);
+            bells[k].a1 = Resonator_coefficientByPeriod(Resonator_withinHalfRate(f, 0.5f / samplePeriod), samplePeriod, -1.98);
         }
     }
     const float x = Noise_tick() * p->level;
     const float half = x * 0.5f;
     const float third = static_cast<float>(static_cast<double>(x) * 0.3);
     Particles_fade(p);
-    const float y1 = Resonator_tick(&bells[0], x);
-    const float y2 = Resonator_tick(&bells[1], x);
-    const float y3 = Resonator_tick(&bells[2], x);
-    const float y4 = Resonator_tick(&bells[3], half);
-    const float y5 = Resonator_tick(&bells[4], third);
+    const float y1 = Resonator_tick(&bells[0], x, kSleighBellsRest);
+    const float y2 = Resonator_tick(&bells[1], x, kSleighBellsRest);
+    const float y3 = Resonator_tick(&bells[2], x, kSleighBellsRest);
+    const float y4 = Resonator_tick(&bells[3], half, kSleighBellsRest);
+    const float y5 = Resonator_tick(&bells[4], third, kSleighBellsRest);
     const float s = y5 + (y4 + (y3 + (y2 + y1)));
-    return OutputDelay_push(delay, s) - s;
+    return quavelet::within(OutputDelay_push(delay, s) - s, -kSleighBellsLoudest, kSleighBellsLoudest);
 }
 
 // ---------------------------------------------------------------- bamboo chimes
 // Three chimes around the centre f, retuned at every collision (draw shifted
 // by 3 bits) with spread s and randomness q: chime 1 at (1 + qN) f, chime 2
 // at (1 - s + qN) f, chime 3 at (1 + 2s + 2qN) f. Returns their sum.
+// The ringing stable settings stay below (about 200: low centres, few and
+// loud chimes), with a wide margin.
+constexpr float kBambooChimesRest = 2000.0f;
+
 template <class Count>
 inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, float centre, float spread,
                                float randomness, float sampleRate, Count count) {
@@ -66,19 +85,19 @@ inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, flo
         const double c = centre, s = spread, q = randomness;
         float n = Noise_tick();
         float f = static_cast<float>((static_cast<double>(n * randomness) + 1.0) * c);
-        chimes[0].a1 = Resonator_coefficient(f, sampleRate, -1.99);
+        chimes[0].a1 = Resonator_coefficient(Resonator_withinHalfRate(f, sampleRate * 0.5f), sampleRate, -1.99);
         n = Noise_tick();
         f = static_cast<float>((static_cast<double>(n * randomness) + (1.0 - s)) * c);
-        chimes[1].a1 = Resonator_coefficient(f, sampleRate, -1.99);
+        chimes[1].a1 = Resonator_coefficient(Resonator_withinHalfRate(f, sampleRate * 0.5f), sampleRate, -1.99);
         n = Noise_tick();
         f = static_cast<float>((static_cast<double>(n) * (2.0 * q) + (1.0 + 2.0 * s)) * c);
-        chimes[2].a1 = Resonator_coefficient(f, sampleRate, -1.99);
+        chimes[2].a1 = Resonator_coefficient(Resonator_withinHalfRate(f, sampleRate * 0.5f), sampleRate, -1.99);
     }
     const float x = Noise_tick() * p->level;
     Particles_fade(p);
-    const float y1 = Resonator_tick(&chimes[0], x);
-    const float y2 = Resonator_tick(&chimes[1], x);
-    const float y3 = Resonator_tick(&chimes[2], x);
+    const float y1 = Resonator_tick(&chimes[0], x, kBambooChimesRest);
+    const float y2 = Resonator_tick(&chimes[1], x, kBambooChimesRest);
+    const float y3 = Resonator_tick(&chimes[2], x, kBambooChimesRest);
     return y3 + (y2 + y1);
 }
 
@@ -87,24 +106,30 @@ inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, flo
 // resonator 3 fed x), the jingles retuned at every collision: `wander`
 // gives a jingle's new centre from a noise sample and its base frequency.
 // Returns s[n-2] - s[n] of the sum.
+// The ringing stable settings stay below (about 1500), with a wide margin.
+constexpr float kTambourineRest = 1e4f;
+// Stable settings give out less than about 30: until the block's end, a
+// tambourine ringing near its rest level is held here.
+constexpr float kTambourineLoudest = 100.0f;
+
 template <class Count, class Wander>
 inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jingle2, float jingle3, float sampleRate,
                              Count count, Wander wander, OutputDelay* delay) {
     Particles_decay(p);
     if (Shaker_collides(count, Random_draw15() >> 5)) {
         Particles_collide(p);
-        r[1].a1 = Resonator_coefficient(wander(Noise_tick(), jingle2), sampleRate, -1.98);
-        r[2].a1 = Resonator_coefficient(wander(Noise_tick(), jingle3), sampleRate, -1.98);
+        r[1].a1 = Resonator_coefficient(Resonator_withinHalfRate(wander(Noise_tick(), jingle2), sampleRate * 0.5f), sampleRate, -1.98);
+        r[2].a1 = Resonator_coefficient(Resonator_withinHalfRate(wander(Noise_tick(), jingle3), sampleRate * 0.5f), sampleRate, -1.98);
     }
     const float x = Noise_tick() * p->level;
     const float x1 = static_cast<float>(static_cast<double>(x) * 0.1);
     const float x2 = static_cast<float>(static_cast<double>(x) * 0.8);
     Particles_fade(p);
-    const float y1 = Resonator_tick(&r[0], x1);
-    const float y2 = Resonator_tick(&r[1], x2);
-    const float y3 = Resonator_tick(&r[2], x);
+    const float y1 = Resonator_tick(&r[0], x1, kTambourineRest);
+    const float y2 = Resonator_tick(&r[1], x2, kTambourineRest);
+    const float y3 = Resonator_tick(&r[2], x, kTambourineRest);
     const float s = y3 + (y2 + y1);
-    return OutputDelay_push(delay, s) - s;
+    return quavelet::within(OutputDelay_push(delay, s) - s, -kTambourineLoudest, kTambourineLoudest);
 }
 
 // ---------------------------------------------------------------- guiro
@@ -142,6 +167,16 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Res
     Resonator_tick(&r[1], x);
     return s - OutputDelay_push(delay, s);
 }
+
+// Where a scrape may start, and how fast it runs. The ratchet falls by the
+// position at every sample: from a position below 0 it climbs instead,
+// without bound, and so does every collision's lift; a speed below 0 runs
+// the position down and away from the end it never reaches. Both are held
+// at 0 (a scrape that holds still). A speed past 1 ends the scrape in one
+// sample, at a position (the collision's energy) as large as the speed: it
+// is held at 1. A NaN passes to be recovered.
+inline float Scrape_start(float position) { return position < 0.0f ? 0.0f : position; }
+inline float Scrape_speed(float speed) { return quavelet::within(speed, 0.0f, 1.0f); }
 
 // A scrape whose state or level is no longer finite comes to rest between
 // scrapes, its ratchet at 0: a ratchet driven far out of its range (by a

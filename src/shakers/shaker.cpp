@@ -124,9 +124,13 @@ void shaker_bang(t_shaker* x) {
 }
 
 void shaker_res_freq(t_shaker* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
-void shaker_shake_dump(t_shaker* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
+// The block that notices a new damping plays it as the follower's decay
+// (see above), the blocks after it 0.02 d + 0.98: past -1 .. 1 the first
+// grows the energy at every sample, which the second then keeps for good.
+void shaker_shake_dump(t_shaker* x, t_floatarg f) { x->x_shake_dump = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
 void shaker_shake_speed(t_shaker* x, t_floatarg f) { x->x_shake_speed = quavelet::single(f); }
-void shaker_shake_max(t_shaker* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
+// A gain on the whole shake: held within ten times its range.
+void shaker_shake_max(t_shaker* x, t_floatarg f) { x->x_shake_max = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 
 // The collision threshold for m = 129 - n objects' worth: 32768 / m. With
 // 129 objects or more (m of 0 or less) no draw collides.

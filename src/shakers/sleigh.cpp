@@ -7,7 +7,6 @@
 namespace {
 
 t_class* sleigh_class;
-
 struct t_sleigh {
     t_object x_obj;
     Particles x_shake;  // energy, sound level, gain, sound and system decay
@@ -87,6 +86,7 @@ t_int* sleigh_perform(t_int* w) {
     const std::int64_t count = x->x_count;
     for (int i = 0; i < n; i++)
         out[i] = SleighBells_tick(&shake, bells, x->x_res_freq, x->x_period, count, &delay);
+    if (Voice_restAbove(std::span(bells), &delay, kSleighBellsRest)) shake.energy = shake.level = 0.0f;
     Particles_recover(&shake);
     OutputDelay_recover(&delay);
     for (int k = 0; k < 5; k++) {

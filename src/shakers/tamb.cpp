@@ -6,7 +6,6 @@
 namespace {
 
 t_class* tamb_class;
-
 struct t_tamb {
     t_object x_obj;
     Particles x_shake;  // energy, sound level, gain, sound and system decay
@@ -95,6 +94,7 @@ t_int* tamb_perform(t_int* w) {
     const std::int64_t count = x->x_count;
     for (int i = 0; i < n; i++)
         out[i] = Tambourine_tick(&shake, res, x->x_res_freq1, x->x_res_freq2, x->x_sr, count, tamb_wander, &delay);
+    if (Voice_restAbove(std::span(res), &delay, kTambourineRest)) shake.energy = shake.level = 0.0f;
     Particles_recover(&shake);
     OutputDelay_recover(&delay);
     for (int k = 0; k < 3; k++) {

@@ -10,6 +10,11 @@ namespace {
 
 t_class* wuter_class;
 
+// The ringing stable settings stay below (about 700: dense drops at low
+// frequencies), with a wide margin: above it the drops are brought back to
+// rest (Voice_restAbove).
+constexpr float kDropsRest = 2000.0f;
+
 struct t_wuter {
     t_object x_obj;
     float x_energy;  // the sound level each drop starts at; never changes
@@ -138,14 +143,16 @@ t_int* wuter_perform(t_int* w) {
         }
         d.level = soundDecay * d.level;
         const float in = Noise_tick() * d.level;
-        const float y1 = Resonator_tick(&res[0], d.amp[0] * in);
-        const float y2 = Resonator_tick(&res[1], d.amp[1] * in);
-        const float y3 = Resonator_tick(&res[2], d.amp[2] * in);
+        const float y1 = Resonator_tick(&res[0], d.amp[0] * in, kDropsRest);
+        const float y2 = Resonator_tick(&res[1], d.amp[1] * in, kDropsRest);
+        const float y3 = Resonator_tick(&res[2], d.amp[2] * in, kDropsRest);
         const float s = (y3 + (y2 + y1)) * 4.0f;
         const float out = OutputDelay_push(&delay, s) - s;
         left[i] = d.leftGain * out;
         right[i] = out * d.rightGain;
     }
+    // the drops go on falling: each new one rings from rest
+    if (Voice_restAbove(std::span(res), &delay, kDropsRest)) d.level = d.amp[0] = d.amp[1] = d.amp[2] = 0.0f;
     OutputDelay_recover(&delay);
     quavelet::settle(d.level, d.leftGain, d.rightGain);
     for (int k = 0; k < 3; k++) {

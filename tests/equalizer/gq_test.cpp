@@ -518,3 +518,26 @@ TEST(GraphicEqualizer, ZeroBoostOverZeroBandwidthSilences) {
         for (float hz : {0.0f, 440.0f, 1000.0f}) EXPECT_EQ(rf(q, hz), 0.0f) << hz;
     }
 }
+
+// A bank is designed with its boost within 0 .. 8 and its band's width: a
+// typed boost or a negative band sounds exactly as its limit does, and the
+// settings reported stay as typed.
+TEST(GraphicEqualizer, TypedBoostAndBandDesignAsTheirLimits) {
+    gq_tilde_setup();
+    const struct {
+        float boost, band, asBoost, asBand;
+    } cases[] = {{1e6f, 0.3f, 8.0f, 0.3f}, {-4.0f, 0.3f, 0.0f, 0.3f}, {2.0f, -0.3f, 2.0f, 0.3f}};
+    for (const auto& c : cases) {
+        auto play = [&](float boost, float band) {
+            Host host;
+            Object q("gQ~", {4.0f});
+            q.send("updatebank", {1.0f, 1000.0f, band, boost});
+            q.setInput(0, noise(64 * 20));
+            q.setInput(1, sine(440, 64 * 20));
+            auto out = q.run(20);
+            host.clearConsole();
+            return out;
+        };
+        EXPECT_EQ(play(c.boost, c.band), play(c.asBoost, c.asBand)) << c.boost << " " << c.band;
+    }
+}

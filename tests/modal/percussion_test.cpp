@@ -432,3 +432,64 @@ TEST(ModalPercussion, RecoversFromValuesThatAreNotFinite) {
         }
     }
 }
+
+// A strike amplitude outside 0 .. 2 put the strike filter's pole outside the
+// unit circle (infinite output for seconds). It strikes as the nearest end
+// does, exactly: below 0 as 0, above 2 as 2, and a note-off after it damps
+// as that end's does.
+TEST(ModalPercussion, StrikeAmplitudeHeldWithinItsRange) {
+    for (const Kind* k : kinds()) {
+        for (auto [hostile, end] : {std::pair{-1.0f, 0.0f}, {-1e30f, 0.0f}, {2.5f, 2.0f}, {1e30f, 2.0f}}) {
+            auto play = [&](float a) {
+                Host host(44100, 64);
+                Object o(k->name);
+                Random_seed(1);  // the marimba's double strikes alike
+                o.send("freq", {330.0f});
+                o.send("sa", {a});
+                o.send("noteon");
+                auto y = o.run1(40);
+                o.send("noteoff");
+                const auto tail = o.run1(40);
+                o.send("sa", {0.9f});
+                o.send("noteon");
+                const auto again = o.run1(40);
+                y.insert(y.end(), tail.begin(), tail.end());
+                y.insert(y.end(), again.begin(), again.end());
+                host.clearConsole();
+                return y;
+            };
+            const auto got = play(hostile);
+            EXPECT_EQ(got, play(end)) << k->name << " sa " << hostile;
+            for (float s : got) ASSERT_TRUE(std::isfinite(s)) << k->name << " sa " << hostile;
+        }
+    }
+}
+
+// A typed value past a limit plays exactly as the limit does: the hardness
+// (0 .. 2), the vibrato depth (-10 .. 10) and the frequency (20 Hz .. half
+// the rate, either sign).
+TEST(ModalPercussion, TypedValuesPlayAsTheirLimits) {
+    const struct {
+        const char* selector;
+        float typed, limit;
+    } cases[] = {{"float", 1e30f, 2.0f}, {"float", -5.0f, 0.0f}, {"va", 1e30f, 10.0f}, {"va", -1e6f, -10.0f},
+                 {"freq", 1e6f, 22050.0f}, {"freq", 1e-30f, 20.0f}, {"freq", -3.0f, -20.0f}};
+    for (const Kind* k : kinds())
+        for (const auto& c : cases) {
+            auto play = [&](float v) {
+                Host host(44100, 64);
+                Object o(k->name);
+                Random_seed(1);  // the marimba's double strikes alike
+                o.send("freq", {330.0f});
+                o.send("vf", {6.0f});
+                o.send("va", {0.5f});
+                o.send(c.selector, {v});
+                o.send("sa", {0.8f});
+                o.send("noteon");
+                auto y = o.run1(40);
+                host.clearConsole();
+                return y;
+            };
+            EXPECT_EQ(play(c.typed), play(c.limit)) << k->name << " " << c.selector << " " << c.typed;
+        }
+}

@@ -197,3 +197,25 @@ TEST(BowedBar, RecoversFromNonFiniteControls) {
     physical_test::expectRecovers("bowedbar~", {{0, "freq", 441}},
                                   {"float", "bpos", "bv", "GAIN", "integration_const_", "freq"});
 }
+
+// With no friction slope and an integration constant near 1 the bar runs
+// away: it grows to the bar limit (a bar velocity of 5, some 8 out) and
+// starts again from rest, over and over, never infinite. A limit a hundred
+// times higher or lower gives out a hundred times more or less.
+TEST(BowedBar, RunawayBarRestartsFromRestAtItsLimit) {
+    Host host;
+    const auto y = playObject({{0, "freq", 441}, {0, "float", 0}, {0, "integration_const_", 0.99f}, {0, "GAIN", 0.99f}},
+                              16 * 12);
+    for (float s : y) ASSERT_TRUE(std::isfinite(s));
+    EXPECT_GT(peak(y), 5.0f);
+    EXPECT_LT(peak(y), 100.0f);
+    // from rest every runaway runs the same course: each stretch of 16
+    // blocks that reaches the limit peaks at the very same sample value
+    std::vector<float> loud;
+    for (size_t from = 0; from + 16 * 64 <= y.size(); from += 16 * 64) {
+        const float p = peak(std::vector<float>(y.begin() + static_cast<long>(from), y.begin() + static_cast<long>(from + 16 * 64)));
+        if (p > 5.0f) loud.push_back(p);
+    }
+    ASSERT_GE(loud.size(), 6u);
+    for (float p : loud) EXPECT_EQ(p, loud[0]);
+}

@@ -319,8 +319,8 @@ struct Guiro {
     void control() {
         if (static_cast<float>(count) != static_cast<float>(countCopy)) count = countCopy = atLeastOne(count);
         if (f1 != f1Copy) f1Copy = f1, r[0].a1 = coefficient(f1, sr, -1.94);
-        if (damp != dampCopy) dampCopy = damp, speed = damp;
-        if (max != maxCopy) maxCopy = max, position = max;
+        if (damp != dampCopy) dampCopy = damp, speed = damp < 0 ? 0 : damp;  // a scrape never runs backwards
+        if (max != maxCopy) maxCopy = max, position = max < 0 ? 0 : max;
         if (f2 != f2Copy) f2Copy = f2, r[1].a1 = coefficient(f2, sr, -1.94);
     }
     float sample() {

@@ -53,7 +53,8 @@ TEST(Guiro, ExactAgainstTheDescription) {
         {"every sample collides", {{0, "float", 3000.0f}}},
         {"a few objects", {{0, "float", 7.9f}, {0, "shake_max", 0.2f}}},
         {"frozen in place", {{0, "shake_max", 0.4f}, {0, "shake_damp", 0.0f}}},
-        {"running backwards", {{0, "shake_max", 0.5f}, {0, "shake_damp", -0.0002f}}},
+        {"a backward speed holds the scrape", {{0, "shake_max", 0.5f}, {0, "shake_damp", -0.0002f}}},
+        {"a start below 0 starts at 0", {{0, "shake_max", -3.0f}, {0, "shake_damp", 0.0004f}}},
     };
     for (const auto& [what, events] : cases) {
         Host host;

@@ -217,7 +217,15 @@ long nonFiniteFloats(const Message& m, long* count) {
 
 // One class at one rate: fresh objects with random settings, the settings
 // changing at random while they sound, for `seconds` of audio in all.
-Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded& rng) {
+// Besides in-range values, what a number box can give any method: now and
+// then one of these in place of a drawn value.
+const float kTyped[] = {-1e30f, -1e6f, -100.0f, -1.0f, -1e-30f, 0.0f, 1e-30f, 1e-6f, 100.0f, 1e4f, 1e6f, 1e30f};
+
+// With `typed`, now and then a typed value takes the place of a drawn one,
+// chosen from a sequence of its own: every draw of `rng` stays as it is, so
+// that the run is the same as without typed values but for them.
+Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded& rng, float bound = kBound,
+                  Seeded* typed = nullptr) {
     Findings found;
     Host host(rate.sr, rate.block);
     if (recipe.prepare) recipe.prepare(host);
@@ -236,7 +244,8 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
                 std::vector<Atom> args;
                 std::ostringstream text;
                 for (const auto& range : ctl.args) {
-                    const float v = range.draw(rng);
+                    float v = range.draw(rng);
+                    if (typed && typed->chance(0.05)) v = kTyped[typed->next() % std::size(kTyped)];
                     args.push_back(v);
                     text << " " << v;
                 }
@@ -263,7 +272,7 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
                     if (!std::isfinite(s)) found.nonFinite++, faults++;
                     else {
                         found.peak = std::max(found.peak, std::fabs(s));
-                        if (std::fabs(s) > kBound) found.overBound++, faults++;
+                        if (std::fabs(s) > bound) found.overBound++, faults++;
                     }
                 }
             for (int k = 0; k < o.outlets(); k++)
@@ -284,6 +293,8 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
     host.clearConsole();
     return found;
 }
+
+const std::string kRetunedWhileRinging = " agogo~ marimba~ vibraphone~ ";
 
 std::uint64_t nameHash(const std::string& s) {  // FNV-1a
     std::uint64_t h = 14695981039346656037ull;
@@ -331,6 +342,47 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
                                       << ": first with " << f.first;
             EXPECT_EQ(f.overBound, 0) << recipe.name << " at " << rate.sr << " Hz, block " << rate.block
                                       << ": peak " << f.peak << ", first with " << f.first;
+        }
+    }
+}
+
+// Any value at every method: the run above with typed values mixed in, each
+// class judged against 40 dB above its own loudest in-range sound at the
+// same rate (the peak of the same run without the typed values), at the
+// usual rates, 22.05 kHz and a subpatch downsampled by 64. The long run:
+//   QUAVELET_SETTINGS_SECONDS=600 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
+TEST(AnySettings, StayNearTheirOrdinaryLevel) {
+    loadLibrary();
+    const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
+    const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
+    const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
+    for (const auto& recipe : recipes()) {
+        if (only && *only && recipe.name != only) continue;
+        // the table generators have no level; their tables follow IEEE
+        // arithmetic for any value, as the frame runs them above
+        if (recipe.name.rfind("gen", 0) == 0) continue;
+        // Not yet, two kinds. A modal voice retuned while it rings (a new
+        // frequency or note) gives out what its modes held, and modes near
+        // 0 Hz or half the rate hold up to 1e8 times their input: in-range
+        // notes alone reach a thousand times the usual level now and then.
+        // The equalizer's banks multiply their boosts (each at most 8, over
+        // at most half the rate): twenty of them ask for up to 360 dB, and a
+        // typed band or boost lets more of them overlap than in-range ones.
+        if (only == nullptr && kRetunedWhileRinging.find(" " + recipe.name + " ") != std::string::npos) continue;
+        if (only == nullptr && (recipe.name == "gQ~" || recipe.name == "gq~")) continue;
+        for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
+                                Rate{689.0625f, 64, true}}) {
+            const std::uint64_t start = seed * 1000003u + nameHash(recipe.name) % 1000003u +
+                                        static_cast<std::uint64_t>(rate.sr * 16) + static_cast<std::uint64_t>(rate.block);
+            Seeded inRange{start};
+            const float ordinary = runClass(recipe, rate, seconds, inRange).peak;
+            const float bound = std::max(ordinary, 1e-3f) * 100.0f;
+            Seeded same{start}, typed{start ^ 0x5DEECE66Dull};
+            const auto f = runClass(recipe, rate, seconds, same, bound, &typed);
+            if (f.nonFinite || f.overBound)
+                std::printf("%-12s %9.4f Hz: ordinary %g, peak %g, %ld non-finite, %ld above %g\n", recipe.name.c_str(),
+                            rate.sr, ordinary, f.peak, f.nonFinite, f.overBound, bound);
+            EXPECT_EQ(f.nonFinite + f.overBound, 0) << recipe.name << " at " << rate.sr << " Hz: first with " << f.first;
         }
     }
 }

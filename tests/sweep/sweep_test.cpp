@@ -235,6 +235,21 @@ std::vector<Probe> probes(const ClassInfo& c, Object& sample, int blockSize) {
     return out;
 }
 
+// A fresh object that is already sounding gets `hostile` (when given), then
+// the ordinary value and a bang; returns the `blocks` blocks after those.
+std::vector<std::vector<float>> afterHostile(const std::string& name, const std::function<void(Object&)>& hostile,
+                                             const std::function<void(Object&)>& restore, int blocks, int blockSize) {
+    Object o(name);
+    for (int k = 0; k < o.signalInlets(); k++) o.setInput(k, ordinarySignal(blockSize * 64));
+    o.bang();
+    o.run(2);
+    if (hostile) hostile(o);
+    o.run(2);
+    restore(o);
+    o.bang();
+    return o.run(blocks);
+}
+
 }  // namespace
 
 TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
@@ -251,15 +266,7 @@ TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
             all = probes(c, sample, kBlock);
         }
         for (const auto& p : all) {
-            Object o(c.name);
-            for (int k = 0; k < o.signalInlets(); k++) o.setInput(k, ordinarySignal(kBlock * 64));
-            o.bang();
-            o.run(2);
-            p.hostile(o);
-            o.run(2);
-            p.restore(o);
-            o.bang();
-            const auto out = o.run(4);
+            const auto out = afterHostile(c.name, p.hostile, p.restore, 4, kBlock);
             for (size_t s = 0; s < out.size(); s++)
                 for (size_t i = kBlock; i < out[s].size(); i++)
                     if (!std::isfinite(out[s][i])) {
@@ -267,6 +274,64 @@ TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
                                       << " is " << out[s][i];
                         break;
                     }
+        }
+        host.clearConsole();
+    }
+}
+
+// Recovery by level: after a huge value at any method or inlet, an ordinary
+// value there and a bang bring the object back near the level it has with
+// that ordinary value alone, within two blocks, not seconds later.
+TEST(Sweep, EveryClassIsBackNearItsLevelAfterHugeValues) {
+    loadEverything();
+    constexpr int kBlock = 64;
+    const float huge[] = {1e30f, -1e30f, 1e6f, -1e6f};
+    auto peakFrom = [](const std::vector<std::vector<float>>& out, size_t from) {
+        float p = 0;
+        for (const auto& channel : out)
+            for (size_t i = from; i < channel.size(); i++) p = std::max(p, std::fabs(channel[i]));
+        return p;
+    };
+    for (const auto& c : classes()) {
+        if (!c.hasDsp) continue;
+        SCOPED_TRACE(c.name);
+        Host host(44100, kBlock);
+        std::vector<Probe> all;
+        {
+            Object sample(c.name);
+            if (!sample) continue;
+            // one probe for each method and inlet: its ordinary value is what counts
+            for (auto& p : probes(c, sample, kBlock))
+                if (p.what.find("samples at") == std::string::npos &&
+                    p.what.substr(p.what.rfind(' ') + 1) == std::to_string(nonFiniteValues[0]))
+                    all.push_back(p);
+        }
+        auto play = [&](const Probe& p, const std::function<void(Object&)>& hostile) {
+            return peakFrom(afterHostile(c.name, hostile, p.restore, 8, kBlock), 2 * kBlock);
+        };
+        for (const auto& p : all) {
+            const float ordinary = play(p, nullptr);
+            for (float v : huge) {
+                const std::string sel = p.what.substr(0, p.what.find(' '));
+                const float got = play(p, [&](Object& o) {
+                    if (p.what.rfind("float at inlet", 0) == 0) o.sendFloat(v, std::stoi(p.what.substr(15)));
+                    else {
+                        std::vector<Atom> args;
+                        for (const auto& m : c.methods)
+                            if (m.selector == sel)
+                                for (t_atomtype t : m.args) {
+                                    if (isFloat(t)) args.push_back(v);
+                                    if (isSymbol(t)) args.push_back(std::string("x"));
+                                }
+                        o.send(sel, args);
+                    }
+                });
+                // (an object silent with the ordinary value may sound a little: a
+                // grain or a note the huge value started)
+                EXPECT_LE(got, std::max(ordinary, 0.01f) * 100.0f)
+                    << c.name << ": " << p.what.substr(0, p.what.rfind(' ')) << " " << v << ", then " << kOrdinary
+                    << ": ordinary " << ordinary;
+            }
         }
         host.clearConsole();
     }
