@@ -4,6 +4,7 @@
 // burst of noise. While a resonator's amplitude is audible its frequency
 // glides upward, giving each drop its rising pitch. The energy never decays:
 // every drop starts at the same sound level.
+#include "shakers/glide.hpp"
 #include "shakers/models.hpp"
 
 namespace {
@@ -14,6 +15,7 @@ struct t_wuter {
     t_object x_obj;
     float x_energy;  // the sound level each drop starts at; never changes
     Resonator x_res[3];
+    CoefficientGlide x_glide[3];  // each resonator's coefficient as its centre glides
     float x_level;      // sound level
     float x_amp[3];     // each resonator's input amplitude
     float x_soundDecay;
@@ -51,6 +53,7 @@ void* wuter_new(t_floatarg) {
     constexpr double angles[3] = {3769.9111842, 7539.8223684, 11309.7335526};
     for (int k = 0; k < 3; k++) {
         Resonator_clear(&x->x_res[k]);
+        CoefficientGlide_clear(&x->x_glide[k]);
         x->x_freq[k] = static_cast<float>(angles[k] / static_cast<double>(x->x_sr));
         x->x_res[k].a1 = static_cast<float>(quavelet::math::cos(static_cast<double>(x->x_freq[k])) * -1.997);
         x->x_res[k].a2 = 0.99700224f;
@@ -111,8 +114,10 @@ t_int* wuter_perform(t_int* w) {
     const int n = quavelet::argCount(w, 4);
     Drop d{x->x_level, x->x_leftGain, x->x_rightGain, {}, {}};
     Resonator res[3];
+    CoefficientGlide glide[3];
     for (int k = 0; k < 3; k++) {
         res[k] = x->x_res[k];
+        glide[k] = x->x_glide[k];
         d.freq[k] = x->x_freq[k];
         d.amp[k] = x->x_amp[k];
     }
@@ -135,7 +140,7 @@ t_int* wuter_perform(t_int* w) {
             d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
             if (static_cast<double>(d.amp[k]) > 0.001) {
                 d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
-                res[k].a1 = Resonator_coefficient(d.freq[k], sr, -1.997);
+                res[k].a1 = CoefficientGlide_next(&glide[k], d.freq[k], sr, -1.997);
             }
         }
         d.level = soundDecay * d.level;
@@ -154,6 +159,7 @@ t_int* wuter_perform(t_int* w) {
         Resonator_recover(&res[k]);
         quavelet::settle(d.freq[k], d.amp[k]);
         x->x_res[k] = res[k];
+        x->x_glide[k] = glide[k];
         x->x_freq[k] = d.freq[k];
         x->x_amp[k] = d.amp[k];
     }
