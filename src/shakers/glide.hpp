@@ -11,14 +11,14 @@
 // full, and the glide starts again from it.
 //
 // The bound. Each turn (six products and sums, the series of cos d to d^4
-// and of sin d to d^3, whose next terms lie below 1e-19 for |d| <= 2^-11)
-// adds at most 8 ulps of 1, 2^-50, and multiplies the error it inherits by
-// at most |cos d| + |sin d| <= 1 + 2^-11. After at most kGlideTurns = 1024
-// turns from exact values (the library's cosine and sine lie within 2 ulps,
-// 2^-52, of the true ones) the turned cosine lies within
-// e^(1024 / 2048) (2^-52 + 1024 * 2^-50) < 2^-39 of the true one, and
-// within 2^-39 + 2^-52 of the library's. Times |-2R| <= 2 and rounded, the
-// two products differ by less than 2^-37; kGlideMargin = 2^-36 covers that
+// and of sin d to d^3, whose next terms lie below 2^-56 for |d| <= 2^-10)
+// adds at most 8 ulps of 1 and the series' remainders, below 2^-49.9, and
+// multiplies the error it inherits by at most |cos d| + |sin d| <= 1 +
+// 2^-10. After at most kGlideTurns = 1024 turns from exact values (the
+// library's cosine and sine lie within 2 ulps, 2^-52, of the true ones) the
+// turned cosine lies within e (2^-52 + 1024 * 2^-49.9) < 2^-38.4 of the true
+// one, and within 2^-38 of the library's. Times |-2R| <= 2 and rounded, the
+// two products differ by less than 2^-36.9; kGlideMargin = 2^-36 covers that
 // and the rounding of the interval's ends (below 2^-52).
 #pragma once
 
@@ -29,7 +29,7 @@
 
 constexpr int kGlideTurns = 1024;
 constexpr double kGlideMargin = 0x1p-36;
-constexpr double kGlideLargestStep = 0x1p-11;
+constexpr double kGlideLargestStep = 0x1p-10;
 
 struct CoefficientGlide {
     double w;      // the angle the glide stands at
@@ -43,10 +43,11 @@ inline void CoefficientGlide_clear(CoefficientGlide* g) { *g = {0.0, 1.0, 0.0, k
 // Resonator_coefficient forms it.
 inline float CoefficientGlide_next(CoefficientGlide* g, float f, float sampleRate, double minusTwoR) {
     const double w = static_cast<double>(f) * 6.283185307 / static_cast<double>(sampleRate);
-    // a step between angles of one sign within a factor 2 of each other is
-    // exact; NaN and the infinities fail every test and go the full way
-    const double d = w - g->w;
-    if (g->turns < kGlideTurns && w > 0.5 * g->w && w < 2.0 * g->w && std::fabs(d) <= kGlideLargestStep) {
+    // a step of at most half the angle it starts from leads to one within a
+    // factor 2 of it (both positive), and the difference is exact; NaN and
+    // the infinities fail the tests and go the full way
+    const double d = w - g->w, size = std::fabs(d);
+    if (g->turns < kGlideTurns && size <= kGlideLargestStep && size + size <= g->w) {
         const double d2 = d * d;
         const double cosD = 1.0 - d2 * (0.5 - d2 * (1.0 / 24.0));
         const double sinD = d - d * (d2 * (1.0 / 6.0));
