@@ -179,4 +179,53 @@ t_int* forEachChannel(t_int* w, F&& f) {
     return w + 5 + 2 * Inputs + Outputs;
 }
 
+// The same for a class whose channels may run together: f(first, count,
+// ins, outs, length) with ins[i][g] and outs[o][g] the vectors of channel
+// first + g, count from 1 to Group, so that one channel's chain from sample
+// to sample hides another's. Groups go in the order channels would go, and f
+// must read every input of a sample before it writes an output of it: an
+// output channel may lie on the input it reads at the same position.
+template <std::size_t Inputs, std::size_t Outputs, int Group, class F>
+t_int* forEachChannelGroup(t_int* w, F&& f) {
+    const int channels = argCount(w, 2), processed = argCount(w, 3), n = argCount(w, 4);
+    std::array<const t_sample*, Inputs> inBase{};
+    std::array<int, Inputs> inChannels{};
+    std::array<t_sample*, Outputs> outBase{};
+    bool wraps = false;
+    for (std::size_t i = 0; i < Inputs; i++) {
+        inBase[i] = arg<const t_sample>(w, static_cast<int>(5 + i));
+        inChannels[i] = argCount(w, static_cast<int>(5 + Inputs + i));
+        wraps = wraps || inChannels[i] < channels;
+    }
+    for (std::size_t o = 0; o < Outputs; o++) outBase[o] = arg<t_sample>(w, static_cast<int>(5 + 2 * Inputs + o));
+    const auto zero = [&](int c) {
+        for (std::size_t o = 0; o < Outputs; o++)
+            for (int k = 0; k < n; k++) outBase[o][static_cast<std::ptrdiff_t>(c) * n + k] = 0.0f;
+    };
+    const auto group = [&](int first, int count) {
+        std::array<std::array<const t_sample*, Group>, Inputs> in{};
+        std::array<std::array<t_sample*, Group>, Outputs> out{};
+        for (int g = 0; g < count; g++) {
+            const int c = first + g;
+            for (std::size_t i = 0; i < Inputs; i++) {
+                const int m = inChannels[i];
+                const int k = m >= channels ? c : (m == 1 ? 0 : c % m);
+                in[i][static_cast<std::size_t>(g)] = inBase[i] + static_cast<std::ptrdiff_t>(k) * n;
+            }
+            for (std::size_t o = 0; o < Outputs; o++)
+                out[o][static_cast<std::size_t>(g)] = outBase[o] + static_cast<std::ptrdiff_t>(c) * n;
+        }
+        f(first, count, in, out, n);
+    };
+    const int active = processed < channels ? processed : channels;
+    if (wraps) {
+        for (int c = channels; c-- > active;) zero(c);
+        for (int end = active; end > 0; end -= Group) group(end > Group ? end - Group : 0, end > Group ? Group : end);
+    } else {
+        for (int first = 0; first < active; first += Group) group(first, active - first < Group ? active - first : Group);
+        for (int c = active; c < channels; c++) zero(c);
+    }
+    return w + 5 + 2 * Inputs + Outputs;
+}
+
 }  // namespace quavelet

@@ -35,24 +35,45 @@ void* dcblock_new() {
 
 void dcblock_free(t_dcblock* x) { quavelet::ChannelStates_free(x->x_state); }
 
+// Up to Group channels at once: each sample's step waits for the one
+// before it, and the channels' steps fill each other's waits.
+constexpr int kGroup = 4;
+
+template <int G>
+void dcblock_channels(t_dcblock* x, int first, const t_sample* const* in, t_sample* const* out, int n) {
+    float xm1[G], ym1[G];
+    for (int g = 0; g < G; g++) {
+        xm1[g] = x->x_state[first + g].xm1;
+        ym1[g] = x->x_state[first + g].ym1;
+    }
+    for (int i = 0; i < n; i++) {
+        float v[G];
+        for (int g = 0; g < G; g++) v[g] = quavelet::single(in[g][i]);  // read before writing: in and out may share a vector
+        for (int g = 0; g < G; g++) {
+            const float d = v[g] - xm1[g];
+            ym1[g] = static_cast<float>(static_cast<double>(ym1[g]) * 0.99 + static_cast<double>(d));
+            xm1[g] = v[g];
+        }
+        for (int g = 0; g < G; g++) out[g][i] = ym1[g];
+    }
+    for (int g = 0; g < G; g++) {
+        quavelet::settle(xm1[g], ym1[g]);
+        x->x_state[first + g] = {xm1[g], ym1[g]};
+    }
+}
+
 // Arguments as quavelet::addChannelPerform lays them out: one input, one output.
 t_int* dcblock_perform(t_int* w) {
     auto* x = quavelet::arg<t_dcblock>(w, 1);
-    return quavelet::forEachChannel<1, 1>(w, [x](int c, const auto& ins, const auto& outs, int n) {
-        const t_sample* in = ins[0];
-        t_sample* out = outs[0];
-        t_dcstate& s = x->x_state[c];
-        float xm1 = s.xm1, ym1 = s.ym1;
-        for (int i = 0; i < n; i++) {
-            const float in_i = quavelet::single(in[i]);  // read before writing: in and out may share a vector
-            const float d = in_i - xm1;
-            ym1 = static_cast<float>(static_cast<double>(ym1) * 0.99 + static_cast<double>(d));
-            xm1 = in_i;
-            out[i] = ym1;
+    return quavelet::forEachChannelGroup<1, 1, kGroup>(w, [x](int first, int count, const auto& ins, const auto& outs, int n) {
+        const t_sample* const* in = ins[0].data();
+        t_sample* const* out = outs[0].data();
+        switch (count) {
+            case 1: dcblock_channels<1>(x, first, in, out, n); break;
+            case 2: dcblock_channels<2>(x, first, in, out, n); break;
+            case 3: dcblock_channels<3>(x, first, in, out, n); break;
+            default: dcblock_channels<kGroup>(x, first, in, out, n); break;
         }
-        quavelet::settle(xm1, ym1);
-        s.xm1 = xm1;
-        s.ym1 = ym1;
     });
 }
 
