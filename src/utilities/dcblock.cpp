@@ -35,45 +35,83 @@ void* dcblock_new() {
 
 void dcblock_free(t_dcblock* x) { quavelet::ChannelStates_free(x->x_state); }
 
-// Up to Group channels at once: each sample's step waits for the one
-// before it, and the channels' steps fill each other's waits.
-constexpr int kGroup = 4;
+// Channels run in groups of up to eight, as two sets of four lanes: each
+// sample's step waits for the one before it (a float rounding each way), and
+// the two sets' steps fill each other's waits. Every lane does a single
+// object's arithmetic, in the same order and roundings.
+constexpr int kGroup = 8;
 
-template <int G>
-void dcblock_channels(t_dcblock* x, int first, const t_sample* const* in, t_sample* const* out, int n) {
-    float xm1[G], ym1[G];
-    for (int g = 0; g < G; g++) {
-        xm1[g] = x->x_state[first + g].xm1;
-        ym1[g] = x->x_state[first + g].ym1;
+using Floats4 = float __attribute__((vector_size(16)));
+using Floats2 = float __attribute__((vector_size(8)));
+using Doubles2 = double __attribute__((vector_size(16)));
+
+struct Lanes {
+    Floats4 xm1, ym1;
+};
+
+inline void dcblock_laneStep(Lanes& l, Floats4 in) {
+    const Floats4 d = in - l.xm1;
+    const Doubles2 y01 = __builtin_convertvector(Floats2{l.ym1[0], l.ym1[1]}, Doubles2) * 0.99 +
+                         __builtin_convertvector(Floats2{d[0], d[1]}, Doubles2);
+    const Doubles2 y23 = __builtin_convertvector(Floats2{l.ym1[2], l.ym1[3]}, Doubles2) * 0.99 +
+                         __builtin_convertvector(Floats2{d[2], d[3]}, Doubles2);
+    const Floats2 f01 = __builtin_convertvector(y01, Floats2), f23 = __builtin_convertvector(y23, Floats2);
+    l.ym1 = Floats4{f01[0], f01[1], f23[0], f23[1]};
+    l.xm1 = in;
+}
+
+// `count` channels from `first`; lanes beyond them read the last one and
+// write nowhere.
+void dcblock_channels(t_dcblock* x, int first, int count, const t_sample* const* in, t_sample* const* out, int n) {
+    Lanes a{}, b{};
+    const t_sample* src[kGroup];
+    for (int g = 0; g < kGroup; g++) {
+        const int k = g < count ? g : count - 1;
+        src[g] = in[k];
+        const t_dcstate s = x->x_state[first + k];
+        (g < 4 ? a : b).xm1[g % 4] = s.xm1;
+        (g < 4 ? a : b).ym1[g % 4] = s.ym1;
     }
     for (int i = 0; i < n; i++) {
-        float v[G];
-        for (int g = 0; g < G; g++) v[g] = quavelet::single(in[g][i]);  // read before writing: in and out may share a vector
-        for (int g = 0; g < G; g++) {
-            const float d = v[g] - xm1[g];
-            ym1[g] = static_cast<float>(static_cast<double>(ym1[g]) * 0.99 + static_cast<double>(d));
-            xm1[g] = v[g];
-        }
-        for (int g = 0; g < G; g++) out[g][i] = ym1[g];
+        // every input of the sample read before an output is written: in and out may share a vector
+        const Floats4 va{quavelet::single(src[0][i]), quavelet::single(src[1][i]), quavelet::single(src[2][i]),
+                         quavelet::single(src[3][i])};
+        const Floats4 vb{quavelet::single(src[4][i]), quavelet::single(src[5][i]), quavelet::single(src[6][i]),
+                         quavelet::single(src[7][i])};
+        dcblock_laneStep(a, va);
+        dcblock_laneStep(b, vb);
+        for (int g = 0; g < count; g++) out[g][i] = g < 4 ? a.ym1[g] : b.ym1[g - 4];
     }
-    for (int g = 0; g < G; g++) {
-        quavelet::settle(xm1[g], ym1[g]);
-        x->x_state[first + g] = {xm1[g], ym1[g]};
+    for (int g = 0; g < count; g++) {
+        float xm1 = g < 4 ? a.xm1[g] : b.xm1[g - 4], ym1 = g < 4 ? a.ym1[g] : b.ym1[g - 4];
+        quavelet::settle(xm1, ym1);
+        x->x_state[first + g] = {xm1, ym1};
     }
+}
+
+// One channel, as a single object runs.
+void dcblock_channel(t_dcstate& s, const t_sample* in, t_sample* out, int n) {
+    float xm1 = s.xm1, ym1 = s.ym1;
+    for (int i = 0; i < n; i++) {
+        const float in_i = quavelet::single(in[i]);  // read before writing: in and out may share a vector
+        const float d = in_i - xm1;
+        ym1 = static_cast<float>(static_cast<double>(ym1) * 0.99 + static_cast<double>(d));
+        xm1 = in_i;
+        out[i] = ym1;
+    }
+    quavelet::settle(xm1, ym1);
+    s.xm1 = xm1;
+    s.ym1 = ym1;
 }
 
 // Arguments as quavelet::addChannelPerform lays them out: one input, one output.
 t_int* dcblock_perform(t_int* w) {
     auto* x = quavelet::arg<t_dcblock>(w, 1);
     return quavelet::forEachChannelGroup<1, 1, kGroup>(w, [x](int first, int count, const auto& ins, const auto& outs, int n) {
-        const t_sample* const* in = ins[0].data();
-        t_sample* const* out = outs[0].data();
-        switch (count) {
-            case 1: dcblock_channels<1>(x, first, in, out, n); break;
-            case 2: dcblock_channels<2>(x, first, in, out, n); break;
-            case 3: dcblock_channels<3>(x, first, in, out, n); break;
-            default: dcblock_channels<kGroup>(x, first, in, out, n); break;
-        }
+        if (count == 1)
+            dcblock_channel(x->x_state[first], ins[0][0], outs[0][0], n);
+        else
+            dcblock_channels(x, first, count, ins[0].data(), outs[0].data(), n);
     });
 }
 
