@@ -201,6 +201,14 @@ t_int* forEachChannel(t_int* w, F&& f) {
 template <std::size_t Inputs, std::size_t Outputs, int Group, class F>
 t_int* forEachChannelGroup(t_int* w, F&& f) {
     const ChannelArgs<Inputs, Outputs> a(w);
+    if (a.channels == 1 && a.processed == 1) {  // the usual case, as a single-channel routine would run it
+        std::array<std::array<const t_sample*, Group>, Inputs> in{};
+        std::array<std::array<t_sample*, Group>, Outputs> out{};
+        for (std::size_t i = 0; i < Inputs; i++) in[i][0] = a.inBase[i];
+        for (std::size_t o = 0; o < Outputs; o++) out[o][0] = a.outBase[o];
+        f(0, 1, in, out, a.n);
+        return a.next(w);
+    }
     const auto group = [&](int first, int count) {
         std::array<std::array<const t_sample*, Group>, Inputs> in{};
         std::array<std::array<t_sample*, Group>, Outputs> out{};
