@@ -133,25 +133,50 @@ t_int* wuter_perform(t_int* w) {
     const std::int64_t count = x->x_count;
     const float energy = x->x_energy, base = x->x_res_freq, spread = x->x_spread, randomness = x->x_randomness;
     const float soundDecay = x->x_soundDecay, sr = x->x_sr;
-    for (int i = 0; i < n; i++) {
-        // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
-        if (count > (Shaker_draw() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
-        for (int k = 0; k < 3; k++) {
-            d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
-            if (static_cast<double>(d.amp[k]) > 0.001) {
-                d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
-                res[k].a1 = CoefficientGlide_next(&glide[k], d.freq[k], sr, -1.997);
+    // In chunks, three passes: the drops, draws and glides sample by sample;
+    // each resonator's coefficients over the chunk, its glide alone in the
+    // registers; then the resonators and the output. Every value is
+    // computed as in one pass, in the same order.
+    constexpr int kChunk = 64;
+    float freqAt[3][kChunk], coefficientAt[3][kChunk], inputAt[3][kChunk], leftAt[kChunk], rightAt[kChunk];
+    bool glidesAt[3][kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        const int m = n - start < kChunk ? n - start : kChunk;
+        for (int i = 0; i < m; i++) {
+            // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
+            if (count > (Shaker_draw() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
+            for (int k = 0; k < 3; k++) {
+                d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
+                glidesAt[k][i] = static_cast<double>(d.amp[k]) > 0.001;
+                if (glidesAt[k][i]) d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
+                freqAt[k][i] = d.freq[k];
             }
+            d.level = soundDecay * d.level;
+            const float in = Shaker_noise() * d.level;
+            for (int k = 0; k < 3; k++) inputAt[k][i] = d.amp[k] * in;
+            leftAt[i] = d.leftGain;
+            rightAt[i] = d.rightGain;
         }
-        d.level = soundDecay * d.level;
-        const float in = Shaker_noise() * d.level;
-        const float y1 = Resonator_tick(&res[0], d.amp[0] * in);
-        const float y2 = Resonator_tick(&res[1], d.amp[1] * in);
-        const float y3 = Resonator_tick(&res[2], d.amp[2] * in);
-        const float s = (y3 + (y2 + y1)) * 4.0f;
-        const float out = OutputDelay_push(&delay, s) - s;
-        left[i] = d.leftGain * out;
-        right[i] = out * d.rightGain;
+        for (int k = 0; k < 3; k++) {
+            CoefficientGlide g = glide[k];
+            float a1 = res[k].a1;
+            for (int i = 0; i < m; i++) {
+                if (glidesAt[k][i]) a1 = CoefficientGlide_next(&g, freqAt[k][i], sr, -1.997);
+                coefficientAt[k][i] = a1;
+            }
+            glide[k] = g;
+        }
+        for (int i = 0; i < m; i++) {
+            float y[3];
+            for (int k = 0; k < 3; k++) {
+                res[k].a1 = coefficientAt[k][i];
+                y[k] = Resonator_tick(&res[k], inputAt[k][i]);
+            }
+            const float s = (y[2] + (y[1] + y[0])) * 4.0f;
+            const float out = OutputDelay_push(&delay, s) - s;
+            left[start + i] = leftAt[i] * out;
+            right[start + i] = out * rightAt[i];
+        }
     }
     OutputDelay_recover(&delay);
     quavelet::settle(d.level, d.leftGain, d.rightGain);

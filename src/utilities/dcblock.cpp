@@ -2,6 +2,7 @@
 // y[n] = x[n] - x[n-1] + 0.99 y[n-1], state in single precision, each
 // step's multiply-add in double. Each channel of a multichannel input is
 // filtered on its own, with its own state.
+#include "frame/lanes.hpp"
 #include "frame/multichannel.hpp"
 #include "units/recovery.hpp"
 
@@ -41,9 +42,9 @@ void dcblock_free(t_dcblock* x) { quavelet::ChannelStates_free(x->x_state); }
 // object's arithmetic, in the same order and roundings.
 constexpr int kGroup = 8;
 
-using Floats4 = float __attribute__((vector_size(16)));
-using Floats2 = float __attribute__((vector_size(8)));
-using Doubles2 = double __attribute__((vector_size(16)));
+using quavelet::lanes::Doubles2;
+using quavelet::lanes::Floats2;
+using quavelet::lanes::Floats4;
 
 struct Lanes {
     Floats4 xm1, ym1;
