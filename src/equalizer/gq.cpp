@@ -11,7 +11,7 @@
 #include "frame/host.hpp"
 #include "frame/text.hpp"
 #include "frame/math.hpp"
-#include "units/recovery.hpp"
+#include "units/finite.hpp"
 
 namespace {
 
@@ -34,11 +34,9 @@ struct t_gq {
     float x_b1[kMaxBanks], x_b2[kMaxBanks], x_fb1[kMaxBanks], x_fb2[kMaxBanks], x_b0[kMaxBanks];
     std::int64_t x_current;  // the bank the float, bw and bt edit
     std::int64_t x_banks;    // banks 0 .. x_banks - 1 are processed
-    std::int64_t x_second;   // second creation argument, only reported
     t_outlet* x_response;    // rf
     t_outlet* x_settings;    // setbank
     float x_sr;
-    float x_period;
     float x_freqCopy[kMaxBanks];  // remembered copies, current bank only
     float x_bandwidthCopy[kMaxBanks];
     float x_boostCopy[kMaxBanks];
@@ -99,8 +97,6 @@ void resetBanks(t_gq* x) {
 
 void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
     auto* x = reinterpret_cast<t_gq*>(pd_new(cls));
-    x->x_current = x->x_banks = x->x_second = 0;
-    x->x_sr = x->x_period = 0;
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
     x->x_response = quavelet::addFloatOutlet(&x->x_obj);
@@ -110,9 +106,7 @@ void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
     quavelet::addFloatInlet(&x->x_obj, "bt");
     quavelet::addFloatInlet(&x->x_obj, "rf");
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_banks = quavelet::truncateTo<std::int64_t>(banks);
-    x->x_second = quavelet::truncateTo<std::int64_t>(second);
     post("gQ: initial coeff =  %s banks", quavelet::fixedText(second).text);
     if (x->x_banks > kMaxBanks) {
         // the tables hold 20 banks
@@ -290,7 +284,6 @@ t_int* gq_performStereo(t_int* w) {
 
 void gq_dsp(t_gq* x, t_signal** sp) {
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(gq_performStereo, 6, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, sp[3]->s_vec,
             static_cast<t_int>(sp[0]->s_n));
 }

@@ -41,7 +41,6 @@ struct t_blotar {
     OnePole x_loss;
     OneZero x_smooth;
     Vibrato x_vibrato;
-    float x_soundingFreq;  // two thirds of the frequency: the model overblows
     float x_length;        // samples per period of the frequency
     std::int16_t x_pluck;
     float x_sr;
@@ -58,7 +57,6 @@ void blotar_tune(t_blotar* x, float f) {
     x->x_length = x->x_sr / g;
     float sounding = static_cast<float>(static_cast<double>(g) * 0.66666);
     if (static_cast<double>(sounding) < 0.00001) sounding = 0.00001f;
-    x->x_soundingFreq = sounding;
     DLineL_setDelay(&x->x_string, x->x_sr / sounding - 2.0f);
 }
 

@@ -73,8 +73,6 @@ void* bowed_new() {
     DLineL_clear(&x->x_bridge);
     OnePole_init(&x->x_reflection);
     x->x_bow.slope = 3.0f;  // replaced at the first block
-    DLineL_setDelay(&x->x_neck, 100.0f);
-    DLineL_setDelay(&x->x_bridge, 29.0f);
     bowed_setReflectionPole(x);
     OnePole_setGain(&x->x_reflection, 0.95f);
     BiQuad_init(&x->x_body);

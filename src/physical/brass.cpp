@@ -58,7 +58,6 @@ void* brass_new() {
     x->x_slideMult = 0.5f;
     x->x_vibrGain = 0.5f;
     x->x_maxPressure = 0.05f;
-    x->x_lipTarget = 440.0f;
     x->x_vibFreq = 5.0f;
     x->x_freq = 440.0f;
     x->x_appliedLipTension = 0.5f;
@@ -69,7 +68,6 @@ void* brass_new() {
     Vibrato_init(&x->x_vibrato);
     DLineA_clear(&x->x_bore);
     LipFilt_init(&x->x_lips);
-    DLineA_setDelay(&x->x_bore, 100.0f);
     // neither the slide multiplier nor the lip tension applies yet: they act
     // from their first change or the first change of freq
     brass_setTargets(x, x->x_freq);

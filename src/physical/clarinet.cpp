@@ -53,7 +53,6 @@ void* clar_new() {
     Vibrato_init(&x->x_vibrato);
     DLineL_clear(&x->x_bore);
     ReedTabl_init(&x->x_reed);
-    DLineL_setDelay(&x->x_bore, 100.0f);
     OneZero_init(&x->x_endFilter);
     // the frequency is still 0 here, so the bore starts at 20 Hz; the
     // applied frequency stays 0 and the first block tunes to 500 Hz

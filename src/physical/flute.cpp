@@ -68,7 +68,6 @@ void* flute_new() {
     x->x_vibFreq = 0.5f;
     x->x_vibGain = 0.05f;
     x->x_freq = 440.0f;
-    x->x_soundingFreq = 440.0f;  // retuned below
     x->x_jd = kStartJetRatio;
     DLineL_alloc(&x->x_bore, kBoreLength);
     DLineL_alloc(&x->x_jet, kJetLength);
@@ -81,8 +80,6 @@ void* flute_new() {
     x->x_endRefl = 0.5f;
     x->x_jetRefl = 0.5f;
     x->x_jetRatio = kStartJetRatio;
-    DLineL_setDelay(&x->x_bore, 100.0f);
-    DLineL_setDelay(&x->x_jet, 49.0f);
     flute_setLossPole(x);
     OnePole_setGain(&x->x_loss, -1.0f);
     flute_tune(x, x->x_freq);

@@ -75,7 +75,6 @@ void* mando_new() {
     x->x_detuning = 0.995f;
     x->x_freq = 440.0f;
     x->x_mic = 0;
-    x->x_loopGain = 0.999f;
     x->x_baseLoopGain = 0.995f;
     x->x_pluck = 0;
     x->x_dampCount = 0;

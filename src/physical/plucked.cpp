@@ -47,8 +47,6 @@ void* plucked_new() {
     DLineA_clear(&x->x_string);
     OnePole_init(&x->x_excitation);
     OneZero_init(&x->x_loopFilter);
-    x->x_loopGain = 0.999f;
-    DLineA_setDelay(&x->x_string, 100.0f);
     // the frequency is still 0 here: the first block tunes to 440 Hz (or to
     // a freq that arrived before it)
     plucked_tune(x, plucked_floor(x->x_freq));

@@ -12,7 +12,7 @@
 #include "frame/math.hpp"
 #include "processors/wrap.hpp"
 #include "units/random.hpp"
-#include "units/recovery.hpp"
+#include "units/finite.hpp"
 
 namespace {
 

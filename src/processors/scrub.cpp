@@ -11,7 +11,7 @@
 
 #include "frame/host.hpp"
 #include "processors/wrap.hpp"
-#include "units/recovery.hpp"
+#include "units/finite.hpp"
 
 namespace {
 

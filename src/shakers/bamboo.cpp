@@ -25,7 +25,6 @@ struct t_bamboo {
     float x_resSpreadCopy;
     float x_resRandomCopy;
     float x_sr;
-    float x_period;
 };
 
 constexpr float kChimeFrequencies[3] = {2800.0f, 2240.0f, 3360.0f};
@@ -35,7 +34,6 @@ void* bamboo_new() {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_spread", "res_random"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     for (int k = 0; k < 3; k++) {
         Resonator_clear(&x->x_chimes[k]);
@@ -109,7 +107,6 @@ t_int* bamboo_perform(t_int* w) {
 void bamboo_dsp(t_bamboo* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(bamboo_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 

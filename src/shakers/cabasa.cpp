@@ -21,7 +21,6 @@ struct t_cabasa {
     float x_shakeDampCopy;
     float x_shakeMaxCopy;
     float x_sr;
-    float x_period;
 };
 
 void* cabasa_new() {
@@ -29,7 +28,6 @@ void* cabasa_new() {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);
     x->x_count = x->x_countCopy = 512;
@@ -88,7 +86,6 @@ t_int* cabasa_perform(t_int* w) {
 void cabasa_dsp(t_cabasa* x, t_signal** sp) {
     quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(cabasa_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 

@@ -5,31 +5,24 @@
 // quickly (the sound decay). The level scales white noise through two-pole
 // resonators that stand for the shell or the bells.
 //
-// All draws come from the library's one random source: the 15-bit draw and
-// the noise sample made from one draw. Every value is a 32-bit float; the
-// steps done in double are written out with their rounding points, which are
-// part of the sound.
+// All draws come from the library's one random source: the 15-bit draw
+// (Random_draw15) and the noise sample made from one draw (Noise_tick).
+// Every value is a 32-bit float; the steps done in double are written out
+// with their rounding points, which are part of the sound. The engine knows
+// nothing of the host; registering a shaker is in shakers/setup.hpp.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
-#include "frame/host.hpp"
 #include "frame/math.hpp"
+#include "frame/numbers.hpp"
 #include "units/excitation.hpp"
+#include "units/finite.hpp"
 #include "units/random.hpp"
-#include "units/recovery.hpp"
 
-// ---------------------------------------------------------------- draws
-// The 15-bit draw: 0 .. 32767.
-inline int Shaker_draw() { return Random_draw15(); }
-
-// The noise sample N of one draw: (r - 16384) * 6.103516e-05 in double,
-// rounded, in [-1, 1). It is the library's white noise unit.
-inline float Shaker_noise() { return Noise_tick(); }
-
+// ---------------------------------------------------------------- collisions
 // The collision test: the object count against a draw shifted right. An
 // integer count compares as an integer, a float count (the meta-shaker's,
 // kept fractional) as a float.
@@ -165,7 +158,7 @@ inline void OutputDelay_recover(OutputDelay* d) {
 
 // ---------------------------------------------------------------- controls
 // A count from a message: the float truncated toward zero.
-inline std::int64_t Shaker_count(t_floatarg f) { return quavelet::truncateTo<std::int64_t>(f); }
+inline std::int64_t Shaker_count(double f) { return quavelet::truncateTo<std::int64_t>(f); }
 
 // Whether a control differs from its remembered copy, compared as floats (a
 // NaN never compares equal); if so the copy takes the value.
@@ -181,29 +174,4 @@ inline bool Shaker_noticeCount(std::int64_t* count, std::int64_t* copy) {
     if (static_cast<float>(*count) == static_cast<float>(*copy)) return false;
     *count = *copy = quavelet::truncateTo<std::int64_t>(static_cast<float>(*count > 0 ? *count : 1));
     return true;
-}
-
-// ---------------------------------------------------------------- setup
-// A constructor of any signature as the host registers it.
-template <class F>
-inline t_newmethod Shaker_constructor(F f) {
-    return reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(f));
-}
-
-// Registers a one-float method under `selector`.
-template <class T>
-inline void Shaker_addFloatMethod(t_class* c, void (*method)(T*, t_floatarg), const char* selector) {
-    class_addmethod(c, reinterpret_cast<t_method>(method), gensym(selector), A_FLOAT, A_NULL);
-}
-
-// Float inlets to the right of the main one, left to right.
-inline void Shaker_addFloatInlets(t_object* o, std::initializer_list<const char*> selectors) {
-    for (const char* s : selectors) quavelet::addFloatInlet(o, s);
-}
-
-// Registers the float and bang methods of the left inlet.
-template <class T>
-inline void Shaker_addLeftInlet(t_class* c, void (*count)(T*, t_floatarg), void (*bang)(T*)) {
-    class_addfloat(c, reinterpret_cast<t_method>(count));
-    class_addbang(c, reinterpret_cast<t_method>(bang));
 }

@@ -27,7 +27,6 @@ struct t_guiro {
     float x_resFreq2Copy;
     OutputDelay x_delay;
     float x_sr;  // the rate at creation: the dsp method does not store it
-    float x_period;
 };
 
 void* guiro_new() {
@@ -35,7 +34,6 @@ void* guiro_new() {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_freq2"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     // a scrape starts as soon as audio runs
     x->x_scrape = {0.0f, 0.00015f, 0.9f, 0.0f, 0.0f};
     for (auto& r : x->x_res) {

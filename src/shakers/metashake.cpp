@@ -69,6 +69,7 @@ void* metashake_new() {
     // the sleigh bells, untuned until the first collision tunes them
     x->x_instrument = kSleigh;
     x->x_count = x->x_countCopy = 32.0f;
+    // the gain is the sleigh bells' for their 32 objects, ln 32 * 30 / 32 (as Shaker_gainLn gives it)
     x->x_shake = {0.0f, 0.0f, 3.2491274f, 0.97f, 0.9994f};
     for (auto& r : x->x_res) r = {0.0f, 0.0f, 0.0f, 0.0f, 0.9801f};
     OutputDelay_clear(&x->x_delay);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "shakers/engine.hpp"
+#include "shakers/setup.hpp"
 
 // ---------------------------------------------------------------- beads
 // One resonator (cabasa, sekere, maraca): decay, collision (draw shifted by
@@ -15,8 +16,8 @@
 template <class Count>
 inline float Beads_tick(Particles* p, Resonator* shell, Count count, float* before) {
     Particles_decay(p);
-    Particles_collideWhere(p, Shaker_collides(count, Shaker_draw() >> 5));
-    const float x = Shaker_noise() * p->level;
+    Particles_collideWhere(p, Shaker_collides(count, Random_draw15() >> 5));
+    const float x = Noise_tick() * p->level;
     Particles_fade(p);
     *before = shell->y1;
     return Resonator_tick(shell, x);
@@ -31,15 +32,15 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
                               Count count, OutputDelay* delay) {
     constexpr double spread[5] = {0.05, 0.03, 0.03, 0.03, 0.03};
     Particles_decay(p);
-    if (Shaker_collides(count, Shaker_draw() >> 5)) {
+    if (Shaker_collides(count, Random_draw15() >> 5)) {
         Particles_collide(p);
         for (int k = 0; k < 5; k++) {
-            const float n = Shaker_noise();
+            const float n = Noise_tick();
             const float f = base[k] + static_cast<float>(static_cast<double>(n * base[k]) * spread[k]);
             bells[k].a1 = Resonator_coefficientByPeriod(f, samplePeriod, -1.98);
         }
     }
-    const float x = Shaker_noise() * p->level;
+    const float x = Noise_tick() * p->level;
     const float half = x * 0.5f;
     const float third = static_cast<float>(static_cast<double>(x) * 0.3);
     Particles_fade(p);
@@ -60,20 +61,20 @@ template <class Count>
 inline float BambooChimes_tick(Particles* p, std::span<Resonator, 3> chimes, float centre, float spread,
                                float randomness, float sampleRate, Count count) {
     Particles_decay(p);
-    if (Shaker_collides(count, Shaker_draw() >> 3)) {
+    if (Shaker_collides(count, Random_draw15() >> 3)) {
         Particles_collide(p);
         const double c = centre, s = spread, q = randomness;
-        float n = Shaker_noise();
+        float n = Noise_tick();
         float f = static_cast<float>((static_cast<double>(n * randomness) + 1.0) * c);
         chimes[0].a1 = Resonator_coefficient(f, sampleRate, -1.99);
-        n = Shaker_noise();
+        n = Noise_tick();
         f = static_cast<float>((static_cast<double>(n * randomness) + (1.0 - s)) * c);
         chimes[1].a1 = Resonator_coefficient(f, sampleRate, -1.99);
-        n = Shaker_noise();
+        n = Noise_tick();
         f = static_cast<float>((static_cast<double>(n) * (2.0 * q) + (1.0 + 2.0 * s)) * c);
         chimes[2].a1 = Resonator_coefficient(f, sampleRate, -1.99);
     }
-    const float x = Shaker_noise() * p->level;
+    const float x = Noise_tick() * p->level;
     Particles_fade(p);
     const float y1 = Resonator_tick(&chimes[0], x);
     const float y2 = Resonator_tick(&chimes[1], x);
@@ -90,12 +91,12 @@ template <class Count, class Wander>
 inline float Tambourine_tick(Particles* p, std::span<Resonator, 3> r, float jingle2, float jingle3, float sampleRate,
                              Count count, Wander wander, OutputDelay* delay) {
     Particles_decay(p);
-    if (Shaker_collides(count, Shaker_draw() >> 5)) {
+    if (Shaker_collides(count, Random_draw15() >> 5)) {
         Particles_collide(p);
-        r[1].a1 = Resonator_coefficient(wander(Shaker_noise(), jingle2), sampleRate, -1.98);
-        r[2].a1 = Resonator_coefficient(wander(Shaker_noise(), jingle3), sampleRate, -1.98);
+        r[1].a1 = Resonator_coefficient(wander(Noise_tick(), jingle2), sampleRate, -1.98);
+        r[2].a1 = Resonator_coefficient(wander(Noise_tick(), jingle3), sampleRate, -1.98);
     }
-    const float x = Shaker_noise() * p->level;
+    const float x = Noise_tick() * p->level;
     const float x1 = static_cast<float>(static_cast<double>(x) * 0.1);
     const float x2 = static_cast<float>(static_cast<double>(x) * 0.8);
     Particles_fade(p);
@@ -132,9 +133,9 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Res
     // the increment chosen by bits, -0 where nothing collides (see
     // Particles_collideWhere), where the sum in double, rounded, is *level
     const double lift = static_cast<double>(g->energy) * (static_cast<double>(g->ratchet) * 512.0);
-    const bool collides = Shaker_collides(count, Shaker_draw() >> 5);
+    const bool collides = Shaker_collides(count, Random_draw15() >> 5);
     *level = static_cast<float>(static_cast<double>(*level) + quavelet::selectBits(collides, lift, -0.0));
-    const float x = (Shaker_noise() * g->ratchet) * *level;
+    const float x = (Noise_tick() * g->ratchet) * *level;
     *level = soundDecay * *level;
     const float s = r[0].y1 + r[1].y1;
     Resonator_tick(&r[0], x);

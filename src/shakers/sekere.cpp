@@ -21,7 +21,6 @@ struct t_sekere {
     float x_shakeMaxCopy;
     OutputDelay x_delay;  // the two resonator outputs before the last
     float x_sr;
-    float x_period;
 };
 
 // The creation argument is taken and ignored.
@@ -30,7 +29,6 @@ void* sekere_new(t_floatarg) {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_coeff", "shake_dump", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);
     OutputDelay_clear(&x->x_delay);
@@ -98,7 +96,6 @@ t_int* sekere_perform(t_int* w) {
 
 void sekere_dsp(t_sekere* x, t_signal** sp) {
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(sekere_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 

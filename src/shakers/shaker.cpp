@@ -79,7 +79,6 @@ struct t_shaker {
     Resonator x_res;  // the one resonance (see shaker_tune)
     ShakeEnvelope x_env;
     float x_sr;
-    float x_period;
 };
 
 // The resonance y = b2 y2 + (b1 y1 + x) with b1 = 1.92 cos(2 pi f / sr)
@@ -97,7 +96,6 @@ void* shaker_new(t_floatarg) {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_speed", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_count = 8;
     x->x_res_freq = 3200.0f;
     x->x_shake_dump = 0.999f;
@@ -175,8 +173,8 @@ t_int* shaker_perform(t_int* w) {
         if (e > energy) energy = e;
         energy = energy * damp;
         // the increment chosen by bits, -0 where nothing collides (see Particles_collideWhere)
-        level = quavelet::selectBits(Shaker_draw() < threshold, (energy * gain) * factor, -0.0f) + level;
-        const float in = Shaker_noise() * level;
+        level = quavelet::selectBits(Random_draw15() < threshold, (energy * gain) * factor, -0.0f) + level;
+        const float in = Noise_tick() * level;
         level = level * soundDecay;
         const float older = res.y2;
         out[i] = Resonator_tick(&res, in) - older;
@@ -193,7 +191,6 @@ t_int* shaker_perform(t_int* w) {
 
 void shaker_dsp(t_shaker* x, t_signal** sp) {
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(shaker_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 

@@ -25,7 +25,6 @@ struct t_tamb {
     float x_resFreq2Copy;
     OutputDelay x_delay;
     float x_sr;
-    float x_period;
 };
 
 // A jingle's new centre at a collision: within 5 % of its frequency.
@@ -37,7 +36,6 @@ void* tamb_new(t_floatarg) {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max", "res_freq1", "res_freq2"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_shake.energy = 0.0f;
     for (auto& r : x->x_res) Resonator_clear(&r);
     x->x_res[0].a1 = Resonator_coefficient(2300.0f, x->x_sr, -1.92);
@@ -110,7 +108,6 @@ t_int* tamb_perform(t_int* w) {
 
 void tamb_dsp(t_tamb* x, t_signal** sp) {
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(tamb_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 

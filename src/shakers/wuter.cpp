@@ -34,7 +34,6 @@ struct t_wuter {
     float x_leftGain;
     float x_rightGain;
     float x_sr;
-    float x_period;
 };
 
 // The creation argument is taken and ignored.
@@ -44,7 +43,6 @@ void* wuter_new(t_floatarg) {
     quavelet::addSignalOutlet(&x->x_obj);
     Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
     x->x_energy = 1.0f;
     x->x_level = 0.0f;
     x->x_soundDecay = 0.95f;
@@ -96,15 +94,15 @@ struct Drop {
 // and given the amplitude |N'|.
 void wuter_drop(Drop* d, float energy, float base, float spread, float randomness) {
     d->level = energy;
-    d->leftGain = static_cast<float>(static_cast<double>(static_cast<float>(Shaker_draw())) * 3.0519e-05);
+    d->leftGain = static_cast<float>(static_cast<double>(static_cast<float>(Random_draw15())) * 3.0519e-05);
     d->rightGain = 1.0f - d->leftGain;
-    const int j = (3 * Shaker_draw()) >> 15;
+    const int j = (3 * Random_draw15()) >> 15;
     const double f = base, s = spread, q = randomness;
-    const float n = Shaker_noise();
+    const float n = Noise_tick();
     if (j == 0) d->freq[0] = static_cast<float>((static_cast<double>(n * randomness) + (1.0 - s)) * f);
     if (j == 1) d->freq[1] = static_cast<float>((static_cast<double>(n * randomness) + 1.0) * f);
     if (j == 2) d->freq[2] = static_cast<float>((static_cast<double>(n) * (2.0 * q) + (1.0 + 2.0 * s)) * f);
-    d->amp[j] = std::fabs(Shaker_noise());
+    d->amp[j] = std::fabs(Noise_tick());
 }
 
 t_int* wuter_perform(t_int* w) {
@@ -144,7 +142,7 @@ t_int* wuter_perform(t_int* w) {
         const int m = n - start < kChunk ? n - start : kChunk;
         for (int i = 0; i < m; i++) {
             // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
-            if (count > (Shaker_draw() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
+            if (count > (Random_draw15() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
             for (int k = 0; k < 3; k++) {
                 d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
                 glidesAt[k][i] = static_cast<double>(d.amp[k]) > 0.001;
@@ -152,7 +150,7 @@ t_int* wuter_perform(t_int* w) {
                 freqAt[k][i] = d.freq[k];
             }
             d.level = soundDecay * d.level;
-            const float in = Shaker_noise() * d.level;
+            const float in = Noise_tick() * d.level;
             for (int k = 0; k < 3; k++) inputAt[k][i] = d.amp[k] * in;
             leftAt[i] = d.leftGain;
             rightAt[i] = d.rightGain;
@@ -197,7 +195,6 @@ t_int* wuter_perform(t_int* w) {
 
 void wuter_dsp(t_wuter* x, t_signal** sp) {
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     dsp_add(wuter_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/host.hpp"
+#include "frame/numbers.hpp"
 
 namespace quavelet {
 // The largest buffer a unit asks the allocator for, in samples (1 GiB of

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/host.hpp"
+#include "frame/numbers.hpp"
 #include "frame/math.hpp"
 #include "units/random.hpp"
 

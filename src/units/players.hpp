@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/host.hpp"
+#include "frame/numbers.hpp"
 
 struct HeaderSnd {
     std::int64_t length;       // samples played; the buffer holds one more

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/host.hpp"
+#include "frame/hostcalls.hpp"
 #include "frame/math.hpp"
+#include "frame/numbers.hpp"
 
 using quavelet::truncateTo;
 using quavelet::detail::wrapIndex;
@@ -69,9 +70,9 @@ namespace {
 float* allocLine(int64_t length, const char* failure) {
     float* buf = nullptr;
     if (length >= 1 && length <= quavelet::kMaxUnitSamples)
-        buf = static_cast<float*>(getbytes(static_cast<size_t>(length) * sizeof(float)));
+        buf = static_cast<float*>(quavelet::host::allocate(static_cast<size_t>(length) * sizeof(float)));
     if (!buf) {
-        pd_error(nullptr, "%s", failure);
+        quavelet::host::error("%s", failure);
         return nullptr;
     }
     for (int64_t i = 0; i < length; i++) buf[i] = 0.0f;
@@ -79,7 +80,7 @@ float* allocLine(int64_t length, const char* failure) {
 }
 
 void freeLine(float* buf, int64_t length) {
-    if (buf) freebytes(buf, static_cast<size_t>(length) * sizeof(float));
+    if (buf) quavelet::host::release(buf, static_cast<size_t>(length) * sizeof(float));
 }
 
 void zeroLine(float* buf, int64_t length) {
@@ -213,7 +214,7 @@ void setupPlayer(P* p, const char* mode, const char* unsupported) {
     if (mode && !std::strcmp(mode, "looping")) {
         p->looping = 1;
     } else {
-        if (!mode || std::strcmp(mode, "oneshot")) post("%s", unsupported);
+        if (!mode || std::strcmp(mode, "oneshot")) quavelet::host::post("%s", unsupported);
         p->looping = 0;
     }
     const int64_t len = p->length;
@@ -283,13 +284,13 @@ void reset(P* p) {
 
 template <class P>
 void freePlayer(P* p) {
-    if (p->buffer) freebytes(p->buffer, static_cast<size_t>(p->length + 1) * sizeof(float));
+    if (p->buffer) quavelet::host::release(p->buffer, static_cast<size_t>(p->length + 1) * sizeof(float));
 }
 
 // A buffer of length + 1 floats, or null when the table cannot be had.
 float* allocTable(int64_t length) {
     if (length < 0 || length >= quavelet::kMaxUnitSamples) return nullptr;
-    return static_cast<float*>(getbytes(static_cast<size_t>(length + 1) * sizeof(float)));
+    return static_cast<float*>(quavelet::host::allocate(static_cast<size_t>(length + 1) * sizeof(float)));
 }
 
 }  // namespace
@@ -300,7 +301,7 @@ void HeaderSnd_alloc(HeaderSnd* p, const float* table, int64_t tableLength, cons
     p->length = tableLength > INT64_MIN ? tableLength - 1 : INT64_MIN;
     p->buffer = allocTable(p->length);
     if (!p->buffer) {
-        post("HeaderSnd: out of memory!");
+        quavelet::host::post("HeaderSnd: out of memory!");
         return;
     }
     for (int64_t i = 0; i < p->length; i++) p->buffer[i] = table[i];
@@ -327,7 +328,7 @@ void HeaderSnd_normalize(HeaderSnd* p, float peak) {
 void RawWvIn_alloc(RawWvIn* p, const char* path, const char* mode) {
     std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) {
-        post("RawWvIn: Couldn't find soundfile %s  !!!!!!!!\n", path ? path : "");
+        quavelet::host::post("RawWvIn: Couldn't find soundfile %s  !!!!!!!!\n", path ? path : "");
         p->buffer = nullptr;
         p->length = 0;
         return;
@@ -337,7 +338,7 @@ void RawWvIn_alloc(RawWvIn* p, const char* path, const char* mode) {
     p->length = bytes / 2;
     p->buffer = allocTable(p->length);
     if (!p->buffer) {
-        post("RawWvIn: out of memory!");
+        quavelet::host::post("RawWvIn: out of memory!");
         std::fclose(f);
         return;
     }
@@ -347,7 +348,7 @@ void RawWvIn_alloc(RawWvIn* p, const char* path, const char* mode) {
         const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
         p->buffer[i] = static_cast<float>(sample);
     }
-    post("loaded file %s, length %ld samples", path, static_cast<long>(p->length));
+    quavelet::host::post("loaded file %s, length %ld samples", path, static_cast<long>(p->length));
     std::fseek(f, 0, SEEK_SET);
     std::fclose(f);
     setupPlayer(p, mode, "RawWvIn: Unsupported mode, defaulting to one-shot");

@@ -1,7 +1,10 @@
 // The DSP unit library: small plain records embedded by value in the object
 // records of the instruments, each with free functions named after the unit
 // and the operation that take the record first (OnePole_tick(&x->filter, s)).
-// Classes include only this header.
+// An instrument includes this header; a class that needs one unit, or only
+// units/finite.hpp to settle its own floats, includes just that header.
+// None of them includes the host's header: memory and console lines go
+// through frame/hostcalls.hpp, numbers through frame/numbers.hpp.
 //
 // Per-sample operations (ticks, lookups) are inline so that perform routines
 // inline them; coefficient, allocation and loading operations live in

@@ -4,7 +4,7 @@
 // filtered on its own, with its own state.
 #include "frame/lanes.hpp"
 #include "frame/multichannel.hpp"
-#include "units/recovery.hpp"
+#include "units/finite.hpp"
 
 namespace {
 
@@ -19,18 +19,12 @@ struct t_dcblock {
     t_object x_obj;
     t_float x_in;      // constant of the main inlet while nothing is connected
     quavelet::ChannelStates<t_dcstate> x_state;  // per channel
-    float x_sr;      // sample rate
-    float x_period;  // 1 / sample rate
 };
 
 void* dcblock_new() {
     auto* x = reinterpret_cast<t_dcblock*>(pd_new(dcblock_class));
-    x->x_sr = x->x_period = 0;
     x->x_state.first = {0, 0};
     quavelet::addSignalOutlet(&x->x_obj);
-    x->x_sr = quavelet::single(sys_getsr());
-    x->x_period = 1.0f / x->x_sr;
-    x->x_state.first = {0, 0};
     return x;
 }
 
@@ -117,8 +111,6 @@ t_int* dcblock_perform(t_int* w) {
 }
 
 void dcblock_dsp(t_dcblock* x, t_signal** sp) {
-    x->x_sr = quavelet::single(sp[0]->s_sr);
-    x->x_period = 1.0f / x->x_sr;
     const int channels = quavelet::channelCount(sp[0]);
     const int processed = quavelet::ChannelStates_resize(x->x_state, channels, t_dcstate{0, 0}, &x->x_obj);
     quavelet::setOutputChannels(sp + 1, 1, channels);

@@ -14,19 +14,19 @@ t_class* sigflip_class;
 
 struct t_sigflip {
     t_object x_obj;
-    float x_value;  // the creation argument or the last float at the left inlet; nothing reads it
 };
 
-void* sigflip_new(t_floatarg f) {
+// The creation argument and floats at the left inlet are accepted and have
+// no effect.
+void* sigflip_new(t_floatarg) {
     auto* x = reinterpret_cast<t_sigflip*>(pd_new(sigflip_class));
     quavelet::addSignalInlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
-    x->x_value = quavelet::single(f);
     post("flip~: folds back what passes the threshold");
     return x;
 }
 
-void sigflip_float(t_sigflip* x, t_floatarg f) { x->x_value = quavelet::single(f); }
+void sigflip_float(t_sigflip*, t_floatarg) {}
 
 // Both reflections are computed and one is chosen by bits, so that a group
 // of samples takes no branches.

@@ -3,7 +3,10 @@
 # as the editor does it: the popup sends "done-popup 2 X Y" to the canvas.
 # The host names the file its lookup opened (-verbose: "tried ... and
 # succeeded"); each class must open its own help patch from the folder the
-# library was loaded from, and [Quavelet] the overview.
+# library was loaded from, and [Quavelet] the overview. Each of those must
+# also be listed by the Help Browser, which (as of Pd 0.53) shows of a
+# library folder on the search path only the files named *-help.pd and
+# *-meta.pd.
 # Usage: help_popup.sh SOURCE_DIR LIBRARY_DIR [pd options that load the library]
 # (with -nostdpath, unless the library is where Pd looks by itself)
 set -euo pipefail
@@ -47,7 +50,7 @@ grep -q '^Quavelet: version: 0.09$' <<<"$out" || { echo "the library did not loa
 # the help patches the lookups opened, in the order of the popups
 # (Pd 0.53 puts "verbose(N): " before the line, 0.55 does not)
 mapfile -t opened < <(sed -n 's/^\(verbose([0-9]*): \)\{0,1\}tried \(.*\) and succeeded$/\2/p' <<<"$out" \
-                      | grep -E '(-help|/help-[^/]*)\.pd$' || true)
+                      | grep -E -- '-help\.pd$' || true)
 status=0
 if grep -q "couldn't find help patch" <<<"$out"; then
   grep "couldn't find help patch" <<<"$out"
@@ -61,10 +64,15 @@ else
     c=${classes[$k]}
     got=$(realpath -m "${opened[$k]}")
     case "$got" in
-      "$lib/$c-help.pd" | "$lib/help-$c.pd") ;;
+      "$lib/$c-help.pd") ;;
       *) echo "Help on [$c] opened $got, not its patch in $lib"; status=1 ;;
     esac
   done
 fi
+# the browser's listing of the folder, built as its tcl does it
+listed=$(cd "$lib" && ls -1 -- *-help.pd *-meta.pd 2>/dev/null || true)
+for c in "${classes[@]}"; do
+  grep -qxF -- "$c-help.pd" <<<"$listed" || { echo "the Help Browser does not list $c-help.pd in $lib"; status=1; }
+done
 [ $status -eq 0 ] && echo "Help on each of ${#classes[@]} boxes opened its own patch in $lib"
 exit $status

@@ -25,7 +25,7 @@ for patch in "$dir"/*.pd; do
   if ! grep -q '^Quavelet: version: 0.09$' <<<"$out"; then
     echo "$(basename "$patch"): the library did not load"; status=1
   fi
-  if "$here/uncreated.sh" <<<"$out"; then
+  if "$here/uncreated.sh" "$patch" <<<"$out"; then
     echo "$(basename "$patch"): an object did not create"; status=1
   fi
 done

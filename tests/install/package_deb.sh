@@ -9,12 +9,9 @@ set -euo pipefail
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
-# pd-quavelet_VERSION-1_ARCH.deb, or VERSION-1~debN when built on another Debian than 12
-shopt -s nullglob
-debs=()
-for f in "$pkg"/pd-quavelet_"${version}"-1{,~deb*}_"$(dpkg --print-architecture)".deb; do [ -f "$f" ] && debs+=("$f"); done
-[ ${#debs[@]} -eq 1 ] || { echo "expected one pd-quavelet_${version}-1*.deb in $pkg, found ${#debs[@]}"; exit 1; }
-deb=${debs[0]}
+# as this machine's tools/package names it (VERSION-1~deb13 on Debian 13)
+deb="$pkg/pd-quavelet_${version}-1$("$src/tools/package" --suffix)_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "$(basename "$deb") not made in $pkg"; exit 1; }
 dir=/usr/lib/pd/extra/quavelet
 
 # built under Debian's flags without a compiler warning (-Wdate-time among them)

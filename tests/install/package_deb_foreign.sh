@@ -2,7 +2,8 @@
 # The Debian packages of the other architectures (arm64, armhf) as a user
 # there takes them up: lintian finds no error, each holds exactly the
 # library's files with a binary of its processor, and apt (inside mmdebstrap)
-# installs it with Debian's Pd into a root of that architecture, where the
+# installs it with Debian's Pd into a root of that architecture and of this
+# machine's Debian (it was built against that Debian's C library), where the
 # host, run by qemu-user, loads it with -lib quavelet and no search path.
 # Needs mmdebstrap and qemu-user-static (tools/test-foreign-hosts installs
 # them) and Debian's archive (QUAVELET_DEBIAN_MIRROR); without them exit 77.
@@ -12,6 +13,9 @@ pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
 mirror=${QUAVELET_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+suffix=$("$src/tools/package" --suffix)   # as this machine's tools/package names them
+suite=$(. /etc/os-release 2>/dev/null && [ "${ID:-}" = debian ] && echo "${VERSION_CODENAME:-}" || true)
+[ -n "$suite" ] || { echo "not on a Debian release: no Debian root to install into; skipped"; exit 77; }
 dir=/usr/lib/pd/extra/quavelet
 for tool in mmdebstrap qemu-aarch64-static qemu-arm-static; do
   command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
@@ -25,7 +29,7 @@ wanted=${QUAVELET_PACKAGE_PLATFORMS:-linux-arm64 linux-armv7}  # as tools/packag
 for entry in "arm64 AArch64 qemu-aarch64-static linux-arm64" "armhf ARM qemu-arm-static linux-armv7"; do
   read -r arch machine emulator platform <<<"$entry"
   [[ " $wanted " == *" $platform "* ]] || { echo "$arch: not asked of tools/package"; continue; }
-  deb="$pkg/pd-quavelet_${version}-1_$arch.deb"
+  deb="$pkg/pd-quavelet_${version}-1${suffix}_$arch.deb"
   name=$(basename "$deb")
   fail() { echo "$name: $*"; status=1; }
   [ -f "$deb" ] || { fail "not made"; continue; }
@@ -41,9 +45,9 @@ for entry in "arm64 AArch64 qemu-aarch64-static linux-arm64" "armhf ARM qemu-arm
   root="$scratch/$arch-root"
   if ! mmdebstrap --quiet --variant=extract --arch="$arch" \
          --setup-hook="mkdir -p \"\$1$pkg\" && cp \"$deb\" \"\$1$pkg/\"" --customize-hook="rm -f \"\$1$deb\"" \
-         --include="puredata-core,$deb" bookworm "$root" "$mirror" >"$scratch/$arch.log" 2>&1; then
+         --include="puredata-core,$deb" "$suite" "$root" "$mirror" >"$scratch/$arch.log" 2>&1; then
     cat "$scratch/$arch.log"
-    fail "apt did not install it with Debian's Pd"
+    fail "apt did not install it with Debian $suite's Pd"
     continue
   fi
   [ -f "$root$dir/quavelet.pd_linux" ] || fail "not installed into $dir"

@@ -16,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
+prefix="quavelet[v$version$("$src/tools/package" --suffix)]"  # as this machine's tools/package names them
 roots=${QUAVELET_FOREIGN_ROOTS:-/var/cache/quavelet/foreign-roots}
 status=0
 scratch=$(mktemp -d)
@@ -61,7 +62,7 @@ declare -A binary=([Linux-amd64-32]=".l_amd64:Advanced Micro Devices X86-64" [Li
                    [Linux-armv7-32]=".l_arm:ARM" [Linux-amd64-64]=".linux-amd64-64.so:Advanced Micro Devices X86-64")
 name32="" name64=""
 shopt -s nullglob
-for dek in "$pkg/quavelet[v$version]"*.dek; do
+for dek in "$pkg/$prefix"*.dek; do
   name=$(basename "$dek")
   [[ $name == *"(Windows-"* ]] && continue  # package_windows.sh
   mapfile -t named < <(grep -oP '\(\K[^)]+(?=\))' <<<"$name")
@@ -74,7 +75,7 @@ for dek in "$pkg/quavelet[v$version]"*.dek; do
   case $name in *"(Linux-amd64-32)"*) name32=$name ;; *"-64)"*) name64=$name ;; esac
   grep -q -- "-32)" <<<"$name" && grep -q -- "-64)" <<<"$name" && { echo "$name: mixes float sizes"; status=1; }
 done
-[ -n "$name32" ] || { echo "no quavelet[v$version](Linux-amd64-32)...dek in $pkg"; exit 1; }
+[ -n "$name32" ] || { echo "no $prefix(Linux-amd64-32)...dek in $pkg"; exit 1; }
 ext32="$scratch/${name32//[^a-zA-Z0-9]/_}" ext64="$scratch/${name64//[^a-zA-Z0-9]/_}"
 fail() { echo "$*"; status=1; }
 
@@ -84,20 +85,26 @@ for patch in "$ext32"/quavelet/*.pd; do
   [ "$(basename "$patch")" = quavelet-meta.pd ] && continue
   out=$(cd / && timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path "$ext32" -open "$patch" -send "pd quit" 2>&1)
   grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "$(basename "$patch"): the library did not load"
-  "$here/uncreated.sh" <<<"$out" && fail "$(basename "$patch"): an object did not create"
+  "$here/uncreated.sh" "$patch" <<<"$out" && fail "$(basename "$patch"): an object did not create"
   grep -q "error: " <<<"$out" && fail "$(basename "$patch"): errors on opening"
 done
 if [ -n "$name64" ]; then
   grep -q "quavelet: can't load library" <<<"$(loads pd "$ext64")" || fail "$name64: this machine's Pd (32-bit floats) finds a library in it"
 fi
 
-# the foreign hosts, where their roots are
+# the foreign hosts, where their roots are, of this machine's Debian or a
+# later one: a library built on Debian 13 needs its C library
+built_on=$(. /etc/os-release 2>/dev/null && [ "${ID:-}" = debian ] && echo "${VERSION_ID:-99}" || echo 99)
 foreign=0
-for host in "bookworm-arm64 qemu-aarch64-static Linux-arm64-32" "bookworm-armhf qemu-arm-static Linux-armv7-32" \
-            "trixie-arm64 qemu-aarch64-static Linux-arm64-32"; do
-  read -r root emulator platform <<<"$host"
+for host in "bookworm-arm64 12 qemu-aarch64-static Linux-arm64-32" "bookworm-armhf 12 qemu-arm-static Linux-armv7-32" \
+            "trixie-arm64 13 qemu-aarch64-static Linux-arm64-32"; do
+  read -r root debian emulator platform <<<"$host"
   folder=$ext32
   [ -x "$roots/$root/usr/lib/puredata/bin/pd" ] && [[ $name32 == *"($platform)"* ]] || continue
+  if [ "$debian" -lt "$built_on" ]; then
+    echo "$root's Pd left out: built on Debian $built_on, the library needs that Debian's C library (releases are built on Debian 12)"
+    continue
+  fi
   foreign=$((foreign + 1))
   grep -q '^Quavelet: version: 0.09$' <<<"$(loads "$emulator -L $roots/$root $roots/$root/usr/lib/puredata/bin/pd" "$folder")" \
     || fail "$name32: the library does not load in $root's Pd"

@@ -10,10 +10,11 @@ set -euo pipefail
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
-name="quavelet[v$version](Windows-amd64-32).dek"
+prefix="quavelet[v$version$("$src/tools/package" --suffix)]"  # as this machine's tools/package names them
+name="$prefix(Windows-amd64-32).dek"
 dek="$pkg/$name"
 shopt -s nullglob
-linux=("$pkg"/"quavelet[v$version]"\(Linux-*-32\)*.dek)
+linux=("$pkg"/"$prefix"\(Linux-*-32\)*.dek)
 [ -f "$dek" ] || { echo "no $name in $pkg"; exit 1; }
 [ ${#linux[@]} -eq 1 ] || { echo "expected one Linux archive beside it in $pkg"; exit 1; }
 status=0

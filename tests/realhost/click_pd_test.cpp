@@ -5,7 +5,11 @@
 // +-1 and finite throughout, with the patch's own [clip~ -1 1] guard taken
 // out: the guard is for the orders no test tries, not a level control. A
 // demo plays what it renders first. Every click must land (a box that sends
-// from its outlet is heard sending), and nothing may post an error.
+// from its outlet is heard sending), and nothing may post an error. A click
+// that opens another patch ("pd open") is heard, not obeyed: the patch it
+// names must lie beside the help patch (the test clicks that one on its
+// own). And what is meant to sound does: each click listed in
+// sounding.txt, clicked alone on a fresh patch, must be heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@ constexpr double kRate = 44100;
 constexpr double kSettleMs = 30;   // after opening, before the first click
 constexpr double kAloneMs = 450;   // a click alone on a fresh patch
 constexpr double kInTurnMs = 300;  // between clicks in turn
+constexpr double kTakenEffectMs = 150;  // from a click alone to what it is heard to do
 
 bool isGuard(const std::vector<std::string>& w) {
     return w.size() == 7 && w[4] == "clip~" && w[5] == "-1" && w[6] == "1";
@@ -38,12 +43,29 @@ struct Click {
     std::string what;
 };
 
+constexpr float kHeard = 0.03f;     // about -30 dB: the least peak a sounding click may give
+constexpr float kEvenLevel = 0.3f;  // the peak the help patches' loudest examples are evened to
+
+// The clicks meant to sound, from sounding.txt beside this file: lines of
+// "<patch file> | <the clicked box's text>", '#' starting a comment.
+std::multimap<std::string, std::string> meantToSound() {
+    std::multimap<std::string, std::string> out;
+    std::ifstream in(fs::path(QUAVELET_SOURCE_DIR) / "tests" / "realhost" / "sounding.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t bar = line.find(" | ");
+        if (bar != std::string::npos) out.emplace(line.substr(0, bar), line.substr(bar + 3));
+    }
+    return out;
+}
+
 // The patch as the test opens it, and what to click in it.
 struct Rewritten {
     std::string text;
     std::vector<Click> clicks;
     std::vector<std::string> subpatches;    // canvases with something to click, besides the patch's own
     std::vector<std::string> unguarded;     // cords into [dac~] from anything but a guard
+    std::vector<std::string> opened;        // the patches its "pd open" boxes name
     double renderSeconds = 0;               // a demo's own length
 };
 
@@ -120,6 +142,10 @@ Rewritten rewrite(const std::string& text, const std::string& fileName) {
             const bool msg = w[1] == "msg", bng = w[1] == "obj" && w[4] == "bng", tgl = w[1] == "obj" && w[4] == "tgl";
             if (!msg && !bng && !tgl) continue;
             if (msg && (s.find("pd dsp") != std::string::npos || s.find("pd quit") != std::string::npos)) continue;
+            if (const size_t open = s.find("\\; pd open "); msg && open != std::string::npos) {
+                out.opened.push_back(realhost::words(s.substr(open + 11))[0]);
+                s.replace(open, 11, "\\; clicks-open ");
+            }
             if (namesUsed[c.name] != 1 || c.name.empty()) {
                 ADD_FAILURE() << fileName << ": a clickable box in a canvas the test cannot name alone (" << c.name << ")";
                 continue;
@@ -127,7 +153,8 @@ Rewritten rewrite(const std::string& text, const std::string& fileName) {
             // a box has an outlet unless it sends to a name of its own; a
             // message box sends from it what comes before its first ';'
             bool outlet = msg ? w[4] != "\\;" : (bng ? (w.size() > 9 && w[9] == "empty") : (w.size() > 7 && w[7] == "empty"));
-            Click click{c.name, std::stoi(w[2]) + 3, std::stoi(w[3]) + 3, -1, s.substr(std::min(s.size(), s.find(w[4])))};
+            Click click{c.name, std::stoi(w[2]) + 3, std::stoi(w[3]) + 3, -1,
+                        s.substr(std::min(s.size(), s.find(w[4], 4 + w[1].size() + w[2].size() + w[3].size())))};
             if (outlet) {
                 click.id = nextId++;
                 auto& list = insertBefore[c.end];
@@ -169,6 +196,8 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     buf << in.rdbuf();
     const Rewritten r = rewrite(buf.str(), file);
     EXPECT_EQ(r.unguarded, std::vector<std::string>{}) << file << ": every cord into [dac~] comes from [clip~ -1 1]";
+    for (auto& other : r.opened)
+        EXPECT_TRUE(fs::exists(source.parent_path() / other)) << file << " opens " << other << ", which is not beside it";
 
     const std::string tag = source.parent_path().filename().string() + "-" + source.stem().string();
     const std::string dir = realhost::workDir("click-" + tag);
@@ -178,6 +207,7 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     // the schedule: the qlist's lines, each with its delay since the last
     std::ostringstream q;
     std::vector<Event> events;
+    std::vector<std::pair<const Click*, double>> alone;  // each click's fresh-patch turn and when it came
     double now = 0, last = 0;
     auto at = [&](double ms, const std::string& line) {
         q << (ms - last) << " " << line << ";\n";
@@ -206,6 +236,7 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     close();
     for (auto& c : r.clicks) {
         open();
+        alone.push_back({&c, now});
         click(c, "first, alone:");
         now += kAloneMs;
         close();
@@ -243,6 +274,7 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
             arrays += " " + a;
         }
     }
+    p.obj("r clicks-open");  // where a "pd open" box's click lands
     const int end = p.obj("r clicks-end");
     const int write = p.msg("write -bytes 4 " + dir + "/clicks.wav" + arrays);
     const int sf = p.obj("soundfiler");
@@ -252,9 +284,12 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
     p.connect(sf, 0, quit, 0);
     const realhost::Result res = realhost::run(p, "click-driver-" + tag, kRate, false);
     ASSERT_EQ(res.exitCode, 0) << file;
-    EXPECT_EQ(realhost::notCreatedBesideMultichannel(res.console), std::vector<std::string>{}) << file;
+    const auto missing = realhost::notCreated(res.console);
+    if (realhost::isMultichannelExample(file) && missing != realhost::notCreatedBesideMultichannel(res.console))
+        GTEST_SKIP() << "this host has no multichannel signals";
+    EXPECT_EQ(missing, std::vector<std::string>{}) << file;
     // errors a help patch shows on purpose, with a box that provokes them
-    static const std::map<std::string, std::string> shown = {{"help-gen25.pd", "error: don't know about mode 3"}};
+    static const std::map<std::string, std::string> shown = {{"gen25-help.pd", "error: don't know about mode 3"}};
     for (auto& line : res.console) {
         if (auto it = shown.find(file); it != shown.end() && line == it->second) continue;
         EXPECT_TRUE(line.find("error: ") == std::string::npos && line.find("connection failed") == std::string::npos)
@@ -275,6 +310,41 @@ TEST_P(Clicked, StaysWithinFullScaleAndSaysWhatItDoes) {
             if (e.ms <= ms) what = e.what;
         return what;
     };
+    // each click alone: its loudest sample on either channel once it has
+    // taken effect (what played before it, a patch that sounds at once, is
+    // not what it does)
+    const auto sounding = meantToSound();
+    std::ostringstream peaks;
+    float loudest = 0;  // of every click alone, from the click on
+    for (auto& [c, from] : alone) {
+        const size_t click = size_t(from * kRate / 1000), begin = size_t((from + kTakenEffectMs) * kRate / 1000),
+                     stop = size_t((from + kAloneMs) * kRate / 1000);
+        float peak = 0;
+        for (int ch = 0; ch < 2; ch++)
+            for (size_t i = click; i < std::min(stop, wav[2 * ch].size()); i++) {
+                if (i >= begin) peak = std::max(peak, std::fabs(wav[2 * ch][i]));
+                loudest = std::max(loudest, std::fabs(wav[2 * ch][i]));
+            }
+        peaks << file << " | " << c->what << " | " << peak << "\n";
+        const auto [first, after] = sounding.equal_range(file);
+        const bool meant = std::any_of(first, after, [&](auto& entry) { return entry.second == c->what; });
+        if (meant) {
+            EXPECT_GE(peak, kHeard) << file << ": clicked alone, " << c->what << " is meant to sound and is silent";
+        }
+    }
+    std::ofstream(dir + "/peaks.txt") << peaks.str() << "loudest | " << loudest << "\n";
+    // the help patches that sound are evened: each one's loudest click alone
+    // within about 6 dB of a common level, so that going from one help patch
+    // to the next does not jump in loudness
+    const bool sounds = sounding.count(file) > 0;
+    if (sounds && source.parent_path().filename() == "help") {
+        EXPECT_GE(loudest, kEvenLevel / 2) << file << ": its loudest example is much softer than the other help patches'";
+        EXPECT_LE(loudest, kEvenLevel * 2) << file << ": its loudest example is much louder than the other help patches'";
+    }
+    for (auto [first, after] = sounding.equal_range(file); first != after; ++first) {
+        const bool clicked = std::any_of(alone.begin(), alone.end(), [&](auto& a) { return a.first->what == first->second; });
+        EXPECT_TRUE(clicked) << file << ": sounding.txt lists a click the patch does not have: " << first->second;
+    }
     for (int ch = 0; ch < 2; ch++) {
         const auto& level = wav[2 * ch];
         const auto& finite = wav[2 * ch + 1];

@@ -35,10 +35,11 @@ TEST(RealHostConsole, ReadsCreationFailuresAndSetsTheHostsNoticesApart) {
 TEST(RealHostConsole, NoticesAreOnlyTheHostsOwnLines) {
     for (const char* line : {"priority 8 scheduling enabled.", "priority 6 scheduling failed; running at normal priority",
                              "running at normal (non-real-time) priority.", "not setting real-time priority",
-                             "verbose(4): not setting real-time priority", "pd: watchdog process died"})
+                             "verbose(4): not setting real-time priority", "pd: watchdog process died",
+                             "pd 0.55.2"})
         EXPECT_TRUE(realhost::isHostNotice(line)) << line;
     for (const char* line : {"oh karplus strong, the...", "error: plucked~: no method for 'priority'",
-                             "Quavelet: version: 0.09", "print: priority 3"})
+                             "Quavelet: version: 0.09", "print: priority 3", "print: pd 0.55.2"})
         EXPECT_FALSE(realhost::isHostNotice(line)) << line;
 }
 

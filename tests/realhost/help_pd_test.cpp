@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,15 +21,15 @@ namespace {
 fs::path helpDir() { return fs::path(QUAVELET_SOURCE_DIR) / "help"; }
 
 // The patch the host's Help opens for a class: its help name (the class
-// name when it sets none) without a final ".pd", then "<name>-help.pd", or
-// else "help-<name>.pd", in the folder of the library. Empty when neither
-// is there.
+// name when it sets none) without a final ".pd", then "<name>-help.pd" in
+// the folder of the library. The host's Help would also take
+// "help-<name>.pd", but its Help Browser lists only "<name>-help.pd", so
+// that is the one name a help patch has. Empty when there is none.
 std::string helpFile(const testhost::ClassInfo& c) {
     std::string name = c.helpSymbol.empty() ? c.name : c.helpSymbol;
     if (name.size() > 3 && name.ends_with(".pd")) name.resize(name.size() - 3);
-    for (auto& file : {name + "-help.pd", "help-" + name + ".pd"})
-        if (fs::exists(helpDir() / file)) return file;
-    return {};
+    const std::string file = name + "-help.pd";
+    return fs::exists(helpDir() / file) ? file : std::string{};
 }
 
 std::string readFile(const fs::path& path) {
@@ -148,19 +149,45 @@ std::vector<testhost::Atom> exampleArgs(const std::string& text, const std::stri
 }
 }  // namespace
 
+// A help patch opens without a line a user would read as a fault: every box
+// creates. Its multichannel example, a patch of its own, may lack only its
+// [snake~] boxes, and only on a host without multichannel signals.
 TEST(HelpPatches, EveryObjectCreates) {
     int opened = 0;
     for (auto& entry : fs::directory_iterator(helpDir())) {
         if (entry.path().extension() != ".pd") continue;
         auto r = realhost::openAndQuit(entry.path().string());
         EXPECT_EQ(r.exitCode, 0) << entry.path();
-        EXPECT_EQ(realhost::notCreatedBesideMultichannel(r.console), std::vector<std::string>{}) << entry.path();
+        const auto missing = realhost::notCreated(r.console);
+        const bool multichannelHost = !std::any_of(missing.begin(), missing.end(), [](auto& box) { return box.rfind("snake~ ", 0) == 0; });
+        if (realhost::isMultichannelExample(entry.path().filename().string()) && !multichannelHost) {
+            EXPECT_EQ(realhost::notCreatedBesideMultichannel(r.console), std::vector<std::string>{}) << entry.path();
+        } else {
+            EXPECT_EQ(missing, std::vector<std::string>{}) << entry.path();
+            EXPECT_FALSE(realhost::contains(r.console, "couldn't create")) << entry.path();
+        }
         EXPECT_FALSE(realhost::contains(r.console, "error: ")) << entry.path();
         EXPECT_FALSE(realhost::contains(r.console, "connection failed")) << entry.path();
         EXPECT_TRUE(realhost::contains(r.console, "Quavelet: version: 0.09")) << entry.path() << " loads the library";
         opened++;
     }
     EXPECT_GT(opened, 0);
+}
+
+// Each multichannel example is opened on request by its class's help patch,
+// which says it needs Pd 0.54.
+TEST(HelpPatches, MultichannelExamplesOpenFromTheirHelp) {
+    int examples = 0;
+    for (auto& entry : fs::directory_iterator(helpDir())) {
+        const std::string file = entry.path().filename().string();
+        if (!realhost::isMultichannelExample(file)) continue;
+        examples++;
+        const std::string help = file.substr(0, file.size() - std::string("-multichannel.pd").size()) + "-help.pd";
+        const std::string text = readFile(helpDir() / help);
+        EXPECT_NE(text.find("\\; pd open " + file + " "), std::string::npos) << help << " does not open " << file;
+        EXPECT_NE(text.find("needs Pd 0.54"), std::string::npos) << help << " does not say the example needs Pd 0.54";
+    }
+    EXPECT_GT(examples, 0);
 }
 
 // Each named method of a class is shown in its help patch by a message box
@@ -192,7 +219,7 @@ TEST(HelpPatches, EveryClassHasOne) {
     for (auto& c : testhost::classes()) {
         if (c.name == "Quavelet") continue;  // the placeholder has no help
         EXPECT_NE(helpFile(c), "") << c.name << " (help name \"" << c.helpSymbol
-                                   << "\"): Help finds neither <name>-help.pd nor help-<name>.pd";
+                                   << "\"): there is no <name>-help.pd for Help and the Help Browser";
     }
 }
 
@@ -220,28 +247,35 @@ TEST(HelpPatches, ReferenceNamesEveryInletAndOutlet) {
     }
 }
 
+// A laptop screen, and what a window adds to its saved size: the title bar
+// and the menu bar.
+constexpr int kScreenWidth = 1366, kScreenHeight = 768, kWindowFrame = 60;
+
 // Help patches whose main window is still taller than a laptop screen shows;
-// each is to be laid out again in two columns and then taken off this list.
-const std::vector<std::string> notYetLaidOut = {"Quavelet-help.pd", "help-munger~.pd"};
+// each is to be laid out again and then taken off this list.
+const std::vector<std::string> notYetLaidOut = {};
 
 // Each help patch's main window and its reference subpatch fit a laptop
-// screen (as the host's own reference patches do), every box of the main
-// window lies inside its saved size, and arrays are named with $0-, so
-// that two open help patches never share one.
-TEST(HelpPatches, ReferencesFitAScreenAndArraysAreLocal) {
+// screen with their frames where they open (as the host's own reference
+// patches do), every box of the main window lies inside its saved size, and
+// arrays are named with $0-, so that two open help patches never share one.
+TEST(HelpPatches, WindowsFitAScreenAndArraysAreLocal) {
     for (auto& entry : fs::directory_iterator(helpDir())) {
         if (entry.path().extension() != ".pd") continue;
         const std::string name = entry.path().filename().string();
-        const bool tallYet = std::find(notYetLaidOut.begin(), notYetLaidOut.end(), name) != notYetLaidOut.end();
         int depth = 0, width = 0, height = 0;
+        auto fits = [&](const std::vector<std::string>& w, const std::string& which) {
+            const int x = std::atoi(w[2].c_str()), y = std::atoi(w[3].c_str());
+            const int wide = std::atoi(w[4].c_str()), tall = std::atoi(w[5].c_str());
+            EXPECT_LE(y + tall + kWindowFrame, kScreenHeight) << name << ": " << which << " window's bottom is off a laptop screen";
+            EXPECT_LE(x + wide, kScreenWidth) << name << ": " << which << " window's right edge is off a laptop screen";
+        };
         for (auto& st : realhost::statements(readFile(entry.path()))) {
             auto w = realhost::words(st);
             if (w.size() >= 6 && w[0] == "#N" && w[1] == "canvas" && ++depth == 1) {
                 width = std::atoi(w[4].c_str());
                 height = std::atoi(w[5].c_str());
-                if (!tallYet) {
-                    EXPECT_LE(height, 620) << name << ": its window is taller than a laptop screen shows";
-                }
+                if (std::find(notYetLaidOut.begin(), notYetLaidOut.end(), name) == notYetLaidOut.end()) fits(w, "its");
             }
             // a box of the main window (a subpatch's box is its restore line)
             const bool restore = w.size() >= 4 && w[0] == "#X" && w[1] == "restore" && depth-- == 2;
@@ -252,14 +286,185 @@ TEST(HelpPatches, ReferencesFitAScreenAndArraysAreLocal) {
                 EXPECT_LT(std::atoi(w[2].c_str()), width) << name << ": a box lies right of the window: " << st;
                 EXPECT_LT(std::atoi(w[3].c_str()), height) << name << ": a box lies below the window: " << st;
             }
-            if (w.size() >= 8 && w[0] == "#N" && w[1] == "canvas" && w[6] == "reference") {
-                EXPECT_LE(std::atoi(w[5].c_str()), 620) << name << ": its reference window is too tall";
-            }
+            if (w.size() >= 8 && w[0] == "#N" && w[1] == "canvas" && w[6] == "reference") fits(w, "its reference");
             if (w.size() >= 3 && w[0] == "#X" && w[1] == "array") {
                 EXPECT_EQ(w[2].rfind("\\$0-", 0), 0u) << name << ": array " << w[2] << " is not named with $0-";
             }
         }
     }
+}
+
+// Where a box is drawn, as the host draws it at font size 12 (7 by 16 pixels
+// a character): an object, message or comment wraps at its width (", f N")
+// or else at 60 characters, word by word; an iemgui's label is a box of its
+// own. Enough to see which boxes cover one another.
+struct Rect {
+    int x0, y0, x1, y1;
+    std::string what;
+};
+
+// The text a box shows: its words, "\," and "\;" as the host shows them (a
+// semicolon ends a line of a message box), and its lines wrapped.
+std::vector<std::string> shownLines(const std::vector<std::string>& words, size_t from, int width) {
+    std::vector<std::string> lines{""};
+    auto put = [&](const std::string& word) {
+        if (!lines.back().empty() && int(lines.back().size() + 1 + word.size()) > width) lines.push_back("");
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+    };
+    for (size_t k = from; k < words.size(); k++) {
+        std::string w = words[k];
+        if (w == "\\,") {
+            lines.back() += ',';
+            continue;
+        }
+        if (w == "\\;") {
+            lines.back() += ';';
+            lines.push_back("");
+            continue;
+        }
+        std::erase(w, '\\');
+        put(w);
+    }
+    while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<Rect> boxesOf(const std::vector<std::string>& w) {
+    std::vector<Rect> out;
+    if (w.size() < 4) return out;
+    const int x = std::atoi(w[2].c_str()), y = std::atoi(w[3].c_str());
+    const std::string kind = w[1];
+    auto text = [&](size_t from, bool comment) {
+        // a width of its own is written after a plain comma: "..., f 60"
+        std::vector<std::string> body(w.begin(), w.end());
+        int width = 60;
+        if (body.size() >= from + 3 && body[body.size() - 2] == "f" && body[body.size() - 3].ends_with(",") &&
+            !body[body.size() - 3].ends_with("\\,")) {
+            width = std::atoi(body.back().c_str());
+            body.resize(body.size() - 2);
+            body.back().pop_back();
+            if (body.back().empty()) body.pop_back();
+        }
+        const auto lines = shownLines(body, from, width);
+        size_t longest = 0;
+        for (auto& l : lines) longest = std::max(longest, l.size());
+        const int pad = comment ? 0 : 4;
+        out.push_back({x, y, x + 7 * int(std::max<size_t>(longest, comment ? 1 : 3)) + pad, y + 16 * int(lines.size()) + pad,
+                       kind + " " + (lines.empty() ? "" : lines[0])});
+    };
+    auto label = [&](size_t at, int size) {  // label, x offset, y offset, font, font size
+        if (w.size() <= at + 4 || w[at] == "empty") return;
+        const int fs = std::atoi(w[at + 4].c_str()), lx = x + std::atoi(w[at + 1].c_str()), ly = y + std::atoi(w[at + 2].c_str());
+        const int cw = fs <= 10 ? 6 : 7;
+        out.push_back({lx, ly - fs / 2, lx + cw * int(w[at].size()), ly + fs / 2, "label " + w[at]});
+        (void)size;
+    };
+    if (kind == "text") text(4, true);
+    else if (kind == "msg") text(4, false);
+    else if (kind == "floatatom" || kind == "symbolatom" || kind == "listbox") {
+        const int chars = std::max(1, std::atoi(w[4].c_str()));
+        out.push_back({x, y, x + 7 * chars + 4, y + 20, kind});
+    } else if (kind == "obj" && w.size() >= 5) {
+        const std::string& cls = w[4];
+        if (cls == "cnv") return out;  // a background or a rule: meant to lie under boxes
+        if ((cls == "bng" || cls == "tgl") && w.size() >= 6) {
+            const int size = std::atoi(w[5].c_str());
+            out.push_back({x, y, x + size, y + size, cls});
+            label(cls == "bng" ? 11 : 9, size);
+        } else if ((cls == "hsl" || cls == "vsl") && w.size() >= 7) {
+            out.push_back({x, y, x + std::atoi(w[5].c_str()), y + std::atoi(w[6].c_str()), cls});
+            label(13, 0);
+        } else {
+            text(4, false);
+        }
+    } else if (kind == "restore" && w.size() >= 5 && w[4] == "pd") {
+        text(4, false);
+    }
+    return out;
+}
+
+// Pairs of boxes in one canvas that cover one another (by more than a pixel
+// each way), by the boxes' texts.
+std::vector<std::string> overlaps(const std::string& patch) {
+    struct Canvas {
+        std::vector<Rect> boxes;
+        std::string name;
+        bool onParent = false;
+    };
+    std::vector<Canvas> stack, done;
+    std::array<int, 2> graphSize{0, 0};
+    for (auto& s : realhost::statements(patch)) {
+        auto w = realhost::words(s);
+        if (w.size() < 2) continue;
+        if (w[0] == "#N" && w[1] == "canvas") {
+            stack.push_back({{}, w.size() > 6 ? w[6] : "main", false});
+            continue;
+        }
+        if (w[0] != "#X" || stack.empty()) continue;
+        if (w[1] == "coords" && w.size() >= 8) {
+            graphSize = {std::atoi(w[6].c_str()), std::atoi(w[7].c_str())};
+            stack.back().onParent = w.size() >= 9 && (std::atoi(w[8].c_str()) & 1);
+        }
+        if (w[1] == "restore") {
+            const bool onParent = stack.back().onParent;
+            done.push_back(stack.back());
+            stack.pop_back();
+            if (stack.empty()) continue;
+            // an array's graph, or a subpatch that shows its content on its parent
+            if ((w.size() >= 5 && w[4] == "graph") || onParent) {
+                const int x = std::atoi(w[2].c_str()), y = std::atoi(w[3].c_str());
+                stack.back().boxes.push_back({x, y, x + graphSize[0], y + graphSize[1], "graph"});
+                continue;
+            }
+        }
+        for (auto& r : boxesOf(w)) stack.back().boxes.push_back(r);
+    }
+    for (auto& c : stack) done.push_back(c);
+    std::vector<std::string> out;
+    for (auto& c : done)
+        for (size_t i = 0; i < c.boxes.size(); i++)
+            for (size_t j = i + 1; j < c.boxes.size(); j++) {
+                const Rect &a = c.boxes[i], &b = c.boxes[j];
+                if (std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 1 && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1)
+                    out.push_back(c.name + ": [" + a.what + "] and [" + b.what + "]");
+            }
+    return out;
+}
+
+TEST(HelpPatches, NoTwoBoxesOverlap) {
+    for (auto& entry : fs::directory_iterator(helpDir())) {
+        if (entry.path().extension() != ".pd") continue;
+        const std::string text = readFile(entry.path());
+        EXPECT_EQ(overlaps(text), std::vector<std::string>{}) << entry.path().filename();
+        // a box's width written after an escaped comma is shown as text
+        for (auto& s : realhost::statements(text))
+            EXPECT_FALSE(std::regex_search(s, std::regex("\\\\, f [0-9]+$"))) << entry.path().filename() << ": " << s;
+    }
+}
+
+// The overlap reader sees a comment on a box, a label on a comment and a
+// subpatch on its neighbour, and leaves apart what lies apart.
+TEST(HelpPatches, OverlapReaderSeesWhatIsWrong) {
+    const std::string head = "#N canvas 0 0 600 400 12;\n";
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 osc~ 440;\n#X text 70 20 a sine;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 osc~ 440;\n#X text 110 20 a sine;\n").size(), 0u);
+    // a message box's semicolon starts a line: the box is two lines tall
+    EXPECT_EQ(overlaps(head + "#X msg 20 20 \\; pd dsp 1;\n#X text 20 42 audio on;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#X msg 20 20 \\; pd dsp 1;\n#X text 20 60 audio on;\n").size(), 0u);
+    // a width of its own wraps a comment: this one is three lines tall
+    EXPECT_EQ(overlaps(head + "#X text 20 20 one two three four five six seven, f 10;\n#X text 20 60 below;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 tgl 19 0 empty empty repeat 22 9 0 12 #fcfcfc #000000 #000000 0 1;\n"
+                              "#X text 60 20 more;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + "#N canvas 0 0 5 5 multichannel 0;\n#X restore 20 20 pd multichannel;\n"
+                              "#X obj 100 20 escalator~;\n").size(), 1u);
+    // a subpatch drawn on its parent takes the size it shows there
+    const std::string onParent = "#N canvas 0 0 300 200 sub 0;\n#X msg 100 100 open it;\n#X coords 0 -1 1 1 244 24 3 98 98;\n";
+    EXPECT_EQ(overlaps(head + onParent + "#X restore 20 20 pd sub;\n#X obj 200 20 osc~;\n").size(), 1u);
+    EXPECT_EQ(overlaps(head + onParent + "#X restore 20 20 pd sub;\n#X obj 20 50 osc~;\n").size(), 0u);
+    // boxes of two canvases never overlap
+    EXPECT_EQ(overlaps(head + "#X obj 20 20 osc~;\n#N canvas 0 0 5 5 sub 0;\n#X obj 20 20 osc~;\n#X restore 200 200 pd sub;\n")
+                  .size(), 0u);
 }
 
 // The checks above read the layout as it should be read: a patch that

@@ -167,6 +167,8 @@ bool isHostNotice(const std::string& line) {
     static const std::regex notice(
         R"(real-time priority|pd-watchdog|watchdog process|^priority \d+ scheduling|sys_setpriority failed|)"
         R"(running at normal \(non-real-time\) priority|)"
+        // libpd names its version when an app starts its audio
+        R"(^pd \d+\.\d+\.\d+$|)"
         // under an emulator without binfmt the host cannot start its watchdog (a program of its processor)
         R"(^pd: exec: Exec format error)");
     return std::regex_search(plain({line}).front(), notice);
@@ -364,6 +366,8 @@ std::vector<std::string> notCreatedBesideMultichannel(const std::vector<std::str
     std::erase_if(missing, [](const std::string& box) { return box.rfind("snake~ ", 0) == 0; });
     return missing;
 }
+
+bool isMultichannelExample(const std::string& fileName) { return fileName.ends_with("-multichannel.pd"); }
 
 std::vector<std::string> notCreated(const std::vector<std::string>& console) {
     std::vector<std::string> out;

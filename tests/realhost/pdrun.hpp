@@ -54,7 +54,9 @@ struct Result {
 // A line the host prints about its own set-up rather than about the patch:
 // its scheduler's real-time priority and its watchdog (0.55 on Debian 13,
 // which ships no watchdog, says at start-up that it disables real-time
-// priority). Such lines differ from host to host and from machine to machine.
+// priority), and the version that libpd posts when an app embedding it
+// starts its audio. Such lines differ from host to host and from machine to
+// machine.
 bool isHostNotice(const std::string& line);
 
 // The host's output split into lines, its notices set apart.
@@ -125,10 +127,15 @@ bool contains(const std::vector<std::string>& lines, const std::string& needle);
 // 0.54 on: the text plain, then "error: ... couldn't create").
 std::vector<std::string> notCreated(const std::vector<std::string>& console);
 
-// The same, leaving out the [snake~] boxes of a help patch's
-// [pd multichannel]: multichannel signals exist from 0.54 on, and on 0.53
-// those boxes do not create.
+// The same, leaving out the [snake~] boxes: multichannel signals exist from
+// 0.54 on, and on 0.53 those boxes do not create. Only a help patch's
+// multichannel example (see isMultichannelExample) may have them.
 std::vector<std::string> notCreatedBesideMultichannel(const std::vector<std::string>& console);
+
+// A help patch's multichannel example, "<name>-multichannel.pd": a patch of
+// its own that the help patch opens on request, so that a host without
+// multichannel signals never tries to create its boxes unasked.
+bool isMultichannelExample(const std::string& fileName);
 
 // The console without the host's level prefixes ("error: ", "verbose(1): ").
 std::vector<std::string> plain(const std::vector<std::string>& console);

@@ -85,6 +85,11 @@ TEST(Flip, CreationArgumentAndLeftFloatsChangeNothing) {
     const auto plain = bothLayouts("flip~", {}, {ramp, constant(1)}, 1);
     const auto withArgument = bothLayouts("flip~", {0.25f}, {ramp, constant(1)}, 1, [](Object& o) { o.sendFloat(9); });
     EXPECT_EQ(plain, withArgument);
+    // and takes a left float without a word
+    Object quiet("flip~");
+    host.clearConsole();
+    quiet.sendFloat(9);
+    EXPECT_TRUE(host.console().empty()) << host.consoleText()[0];
     // a float at the right inlet is the threshold's constant
     Object o("flip~");
     o.setInput(0, constant(1.5f));

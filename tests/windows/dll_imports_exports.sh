@@ -2,8 +2,9 @@
 # quavelet.dll as a Windows host takes it: it imports from pd.dll exactly the
 # host functions and data of src/frame/pd.def, and otherwise only from
 # Windows' own DLLs (no compiler runtime DLL: a user's Pd has none); it
-# exports the setup functions alone: quavelet_setup, every class's setup of
-# src/frame/classes.def and the three further entries, as on Linux.
+# exports the setup functions alone: the entries of src/frame/quavelet.h and
+# every class's setup of src/frame/classes.def (tests/install/setups.sh), as
+# on Linux.
 # Usage: dll_imports_exports.sh OBJDUMP DLL SOURCE_DIR
 set -euo pipefail
 objdump=$1 dll=$2 src=$3
@@ -29,8 +30,7 @@ expected_host=$(sed -n '/^EXPORTS/,$p' "$src/src/frame/pd.def" | awk 'NR > 1 && 
 differs "what it imports from pd.dll (src/frame/pd.def)" "$expected_host" "$(awk '$1 == "pd.dll" { print $2 }' <<<"$imports" | sort)"
 
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | awk '/^\t\[/ { print $NF }' | sort)
-expected_exports=$( { echo quavelet_setup; echo gen20_setup; echo gq_tilde_setup; echo escal_tilde_setup
-  sed -n 's/^QUAVELET_CLASS(\([A-Za-z0-9_]*\))/\1/p' "$src/src/frame/classes.def"; } | sort)
+expected_exports=$("$src/tests/install/setups.sh" "$src")
 differs "what it exports" "$expected_exports" "$exports"
 
 [ "$fail" -eq 0 ] && echo "quavelet.dll: imports from $(echo $dlls), $(wc -l <<<"$expected_host") from pd.dll; $(wc -l <<<"$exports") setups exported"
