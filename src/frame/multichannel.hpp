@@ -123,6 +123,39 @@ void addChannelPerform(t_perfroutine perform, void* x, int channels, int process
     dsp_addv(perform, static_cast<int>(args.size()), args.data());
 }
 
+// The arguments addChannelPerform laid out, as the perform side reads them.
+template <std::size_t Inputs, std::size_t Outputs>
+struct ChannelArgs {
+    int channels, processed, n;
+    std::array<const t_sample*, Inputs> inBase{};
+    std::array<int, Inputs> inChannels{};
+    std::array<t_sample*, Outputs> outBase{};
+    bool wraps = false;  // an input has fewer channels than the output
+
+    explicit ChannelArgs(t_int* w) : channels(argCount(w, 2)), processed(argCount(w, 3)), n(argCount(w, 4)) {
+        for (std::size_t i = 0; i < Inputs; i++) {
+            inBase[i] = arg<const t_sample>(w, static_cast<int>(5 + i));
+            inChannels[i] = argCount(w, static_cast<int>(5 + Inputs + i));
+            wraps = wraps || inChannels[i] < channels;
+        }
+        for (std::size_t o = 0; o < Outputs; o++) outBase[o] = arg<t_sample>(w, static_cast<int>(5 + 2 * Inputs + o));
+    }
+    static t_int* next(t_int* w) { return w + 5 + 2 * Inputs + Outputs; }
+
+    // input i's vector for output channel c: its channel c modulo its count
+    // (the usual counts without a division)
+    const t_sample* input(std::size_t i, int c) const {
+        const int m = inChannels[i];
+        const int k = m >= channels ? c : (m == 1 ? 0 : c % m);
+        return inBase[i] + static_cast<std::ptrdiff_t>(k) * n;
+    }
+    t_sample* output(std::size_t o, int c) const { return outBase[o] + static_cast<std::ptrdiff_t>(c) * n; }
+    void zero(int c) const {
+        for (std::size_t o = 0; o < Outputs; o++)
+            for (int k = 0; k < n; k++) output(o, c)[k] = 0.0f;
+    }
+};
+
 // The perform side: calls f(channel, inputs, outputs, length) once per
 // processed channel, with each input's vector for that channel (an input of
 // fewer channels gives channel c its channel c modulo its count, as the
@@ -139,44 +172,61 @@ void addChannelPerform(t_perfroutine perform, void* x, int channels, int process
 // random numbers have no such input.
 template <std::size_t Inputs, std::size_t Outputs, class F>
 t_int* forEachChannel(t_int* w, F&& f) {
-    const int channels = argCount(w, 2), processed = argCount(w, 3), n = argCount(w, 4);
-    std::array<const t_sample*, Inputs> inBase{};
-    std::array<int, Inputs> inChannels{};
-    std::array<t_sample*, Outputs> outBase{};
-    bool wraps = false;
-    for (std::size_t i = 0; i < Inputs; i++) {
-        inBase[i] = arg<const t_sample>(w, static_cast<int>(5 + i));
-        inChannels[i] = argCount(w, static_cast<int>(5 + Inputs + i));
-        wraps = wraps || inChannels[i] < channels;
-    }
-    for (std::size_t o = 0; o < Outputs; o++) outBase[o] = arg<t_sample>(w, static_cast<int>(5 + 2 * Inputs + o));
-    if (channels == 1 && processed == 1) {  // the usual case, as a single-channel routine would run it
-        f(0, inBase, outBase, n);
-        return w + 5 + 2 * Inputs + Outputs;
+    const ChannelArgs<Inputs, Outputs> a(w);
+    if (a.channels == 1 && a.processed == 1) {  // the usual case, as a single-channel routine would run it
+        f(0, a.inBase, a.outBase, a.n);
+        return a.next(w);
     }
     const auto one = [&](int c) {
-        const auto at = static_cast<std::ptrdiff_t>(c) * n;
-        if (c >= processed) {
-            for (std::size_t o = 0; o < Outputs; o++)
-                for (int k = 0; k < n; k++) outBase[o][at + k] = 0.0f;
-            return;
-        }
+        if (c >= a.processed) return a.zero(c);
         std::array<const t_sample*, Inputs> in{};
         std::array<t_sample*, Outputs> out{};
-        for (std::size_t i = 0; i < Inputs; i++) {
-            // the usual counts without a division
-            const int m = inChannels[i];
-            const int k = m >= channels ? c : (m == 1 ? 0 : c % m);
-            in[i] = inBase[i] + static_cast<std::ptrdiff_t>(k) * n;
-        }
-        for (std::size_t o = 0; o < Outputs; o++) out[o] = outBase[o] + at;
-        f(c, in, out, n);
+        for (std::size_t i = 0; i < Inputs; i++) in[i] = a.input(i, c);
+        for (std::size_t o = 0; o < Outputs; o++) out[o] = a.output(o, c);
+        f(c, in, out, a.n);
     };
-    if (wraps)
-        for (int c = channels; c-- > 0;) one(c);
+    if (a.wraps)
+        for (int c = a.channels; c-- > 0;) one(c);
     else
-        for (int c = 0; c < channels; c++) one(c);
-    return w + 5 + 2 * Inputs + Outputs;
+        for (int c = 0; c < a.channels; c++) one(c);
+    return a.next(w);
+}
+
+// The same for a class whose channels may run together: f(first, count,
+// ins, outs, length) with ins[i][g] and outs[o][g] the vectors of channel
+// first + g, count from 1 to Group, so that one channel's chain from sample
+// to sample hides another's. Groups go in the order channels would go, and f
+// must read every input of a sample before it writes an output of it: an
+// output channel may lie on the input it reads at the same position.
+template <std::size_t Inputs, std::size_t Outputs, int Group, class F>
+t_int* forEachChannelGroup(t_int* w, F&& f) {
+    const ChannelArgs<Inputs, Outputs> a(w);
+    if (a.channels == 1 && a.processed == 1) {  // the usual case, as a single-channel routine would run it
+        std::array<std::array<const t_sample*, Group>, Inputs> in{};
+        std::array<std::array<t_sample*, Group>, Outputs> out{};
+        for (std::size_t i = 0; i < Inputs; i++) in[i][0] = a.inBase[i];
+        for (std::size_t o = 0; o < Outputs; o++) out[o][0] = a.outBase[o];
+        f(0, 1, in, out, a.n);
+        return a.next(w);
+    }
+    const auto group = [&](int first, int count) {
+        std::array<std::array<const t_sample*, Group>, Inputs> in{};
+        std::array<std::array<t_sample*, Group>, Outputs> out{};
+        for (int g = 0; g < count; g++) {
+            for (std::size_t i = 0; i < Inputs; i++) in[i][static_cast<std::size_t>(g)] = a.input(i, first + g);
+            for (std::size_t o = 0; o < Outputs; o++) out[o][static_cast<std::size_t>(g)] = a.output(o, first + g);
+        }
+        f(first, count, in, out, a.n);
+    };
+    const int active = a.processed < a.channels ? a.processed : a.channels;
+    if (a.wraps) {
+        for (int c = a.channels; c-- > active;) a.zero(c);
+        for (int end = active; end > 0; end -= Group) group(end > Group ? end - Group : 0, end > Group ? Group : end);
+    } else {
+        for (int first = 0; first < active; first += Group) group(first, active - first < Group ? active - first : Group);
+        for (int c = active; c < a.channels; c++) a.zero(c);
+    }
+    return a.next(w);
 }
 
 }  // namespace quavelet

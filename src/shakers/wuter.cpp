@@ -4,6 +4,7 @@
 // burst of noise. While a resonator's amplitude is audible its frequency
 // glides upward, giving each drop its rising pitch. The energy never decays:
 // every drop starts at the same sound level.
+#include "shakers/glide.hpp"
 #include "shakers/models.hpp"
 
 namespace {
@@ -19,6 +20,7 @@ struct t_wuter {
     t_object x_obj;
     float x_energy;  // the sound level each drop starts at; never changes
     Resonator x_res[3];
+    CoefficientGlide x_glide[3];  // each resonator's coefficient as its centre glides
     float x_level;      // sound level
     float x_amp[3];     // each resonator's input amplitude
     float x_soundDecay;
@@ -54,6 +56,7 @@ void* wuter_new(t_floatarg) {
     constexpr double angles[3] = {3769.9111842, 7539.8223684, 11309.7335526};
     for (int k = 0; k < 3; k++) {
         Resonator_clear(&x->x_res[k]);
+        CoefficientGlide_clear(&x->x_glide[k]);
         x->x_freq[k] = static_cast<float>(angles[k] / static_cast<double>(x->x_sr));
         x->x_res[k].a1 = static_cast<float>(quavelet::math::cos(static_cast<double>(x->x_freq[k])) * -1.997);
         x->x_res[k].a2 = 0.99700224f;
@@ -114,8 +117,10 @@ t_int* wuter_perform(t_int* w) {
     const int n = quavelet::argCount(w, 4);
     Drop d{x->x_level, x->x_leftGain, x->x_rightGain, {}, {}};
     Resonator res[3];
+    CoefficientGlide glide[3];
     for (int k = 0; k < 3; k++) {
         res[k] = x->x_res[k];
+        glide[k] = x->x_glide[k];
         d.freq[k] = x->x_freq[k];
         d.amp[k] = x->x_amp[k];
     }
@@ -131,25 +136,50 @@ t_int* wuter_perform(t_int* w) {
     const std::int64_t count = x->x_count;
     const float energy = x->x_energy, base = x->x_res_freq, spread = x->x_spread, randomness = x->x_randomness;
     const float soundDecay = x->x_soundDecay, sr = x->x_sr;
-    for (int i = 0; i < n; i++) {
-        // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
-        if (count > (Random_draw15() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
-        for (int k = 0; k < 3; k++) {
-            d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
-            if (static_cast<double>(d.amp[k]) > 0.001) {
-                d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
-                res[k].a1 = Resonator_coefficient(d.freq[k], sr, -1.997);
+    // In chunks, three passes: the drops, draws and glides sample by sample;
+    // each resonator's coefficients over the chunk, its glide alone in the
+    // registers; then the resonators and the output. Every value is
+    // computed as in one pass, in the same order.
+    constexpr int kChunk = 64;
+    float freqAt[3][kChunk], coefficientAt[3][kChunk], inputAt[3][kChunk], leftAt[kChunk], rightAt[kChunk];
+    bool glidesAt[3][kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        const int m = n - start < kChunk ? n - start : kChunk;
+        for (int i = 0; i < m; i++) {
+            // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
+            if (count > (Random_draw15() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
+            for (int k = 0; k < 3; k++) {
+                d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
+                glidesAt[k][i] = static_cast<double>(d.amp[k]) > 0.001;
+                if (glidesAt[k][i]) d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
+                freqAt[k][i] = d.freq[k];
             }
+            d.level = soundDecay * d.level;
+            const float in = Noise_tick() * d.level;
+            for (int k = 0; k < 3; k++) inputAt[k][i] = d.amp[k] * in;
+            leftAt[i] = d.leftGain;
+            rightAt[i] = d.rightGain;
         }
-        d.level = soundDecay * d.level;
-        const float in = Noise_tick() * d.level;
-        const float y1 = Resonator_tick(&res[0], d.amp[0] * in, kDropsRest);
-        const float y2 = Resonator_tick(&res[1], d.amp[1] * in, kDropsRest);
-        const float y3 = Resonator_tick(&res[2], d.amp[2] * in, kDropsRest);
-        const float s = (y3 + (y2 + y1)) * 4.0f;
-        const float out = OutputDelay_push(&delay, s) - s;
-        left[i] = d.leftGain * out;
-        right[i] = out * d.rightGain;
+        for (int k = 0; k < 3; k++) {
+            CoefficientGlide g = glide[k];
+            float a1 = res[k].a1;
+            for (int i = 0; i < m; i++) {
+                if (glidesAt[k][i]) a1 = CoefficientGlide_next(&g, freqAt[k][i], sr, -1.997);
+                coefficientAt[k][i] = a1;
+            }
+            glide[k] = g;
+        }
+        for (int i = 0; i < m; i++) {
+            float y[3];
+            for (int k = 0; k < 3; k++) {
+                res[k].a1 = coefficientAt[k][i];
+                y[k] = Resonator_tick(&res[k], inputAt[k][i], kDropsRest);
+            }
+            const float s = (y[2] + (y[1] + y[0])) * 4.0f;
+            const float out = OutputDelay_push(&delay, s) - s;
+            left[start + i] = leftAt[i] * out;
+            right[start + i] = out * rightAt[i];
+        }
     }
     // the drops go on falling: each new one rings from rest
     if (Voice_restAbove(std::span(res), &delay, kDropsRest)) d.level = d.amp[0] = d.amp[1] = d.amp[2] = 0.0f;
@@ -159,6 +189,7 @@ t_int* wuter_perform(t_int* w) {
         Resonator_recover(&res[k]);
         quavelet::settle(d.freq[k], d.amp[k]);
         x->x_res[k] = res[k];
+        x->x_glide[k] = glide[k];
         x->x_freq[k] = d.freq[k];
         x->x_amp[k] = d.amp[k];
     }

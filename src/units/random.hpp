@@ -56,6 +56,29 @@ inline void Random_seed(unsigned seed) { quavelet::detail::randomState = quavele
 // A uniformly distributed integer 0 .. 2147483647.
 inline int Random_full() { return quavelet::detail::randomStep(quavelet::detail::randomState); }
 
+// `n` successive values of Random_full into `out`, as n calls give them, at
+// a fraction of their cost: the taps move in runs within the table, without
+// a test for the end at every value, and stay in registers.
+inline void Random_fill(int* out, int n) {
+    RandomState& s = quavelet::detail::randomState;
+    int front = s.front, rear = s.rear;
+    while (n > 0) {
+        const int room = 31 - (front > rear ? front : rear);
+        const int run = room < n ? room : n;
+        std::uint32_t* f = s.table + front;
+        const std::uint32_t* r = s.table + rear;
+        for (int i = 0; i < run; i++) out[i] = static_cast<int>((f[i] += r[i]) >> 1);
+        out += run;
+        n -= run;
+        front += run;
+        rear += run;
+        if (front == 31) front = 0;
+        if (rear == 31) rear = 0;
+    }
+    s.front = front;
+    s.rear = rear;
+}
+
 // A uniformly distributed integer 0 .. 32767 from one full-range value: its
 // top 15 bits, which are better distributed than the low bits.
 inline int Random_draw15() { return Random_full() >> 16; }

@@ -56,7 +56,13 @@ t_int* jitter_perform(t_int* w) {
             for (int i = 0; i < n; i++) out[i] = quavelet::single(in[i]) + held;
         } else {
             // one draw per sample, in sample order
-            for (int i = 0; i < n; i++) out[i] = ((quavelet::unitValue(Random_full()) * range) * 2.0f + quavelet::single(in[i])) - range;
+            int draws[64];
+            for (int start = 0; start < n; start += 64) {
+                const int m = n - start < 64 ? n - start : 64;
+                Random_fill(draws, m);
+                for (int i = 0; i < m; i++)
+                    out[start + i] = ((quavelet::unitValue(draws[i]) * range) * 2.0f + quavelet::single(in[start + i])) - range;
+            }
         }
     });
 }

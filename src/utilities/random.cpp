@@ -37,7 +37,12 @@ t_int* random_perform(t_int* w) {
     return quavelet::forEachChannel<0, 1>(w, [x](int, const auto&, const auto& outs, int n) {
         t_sample* out = outs[0];
         const auto range = static_cast<float>(x->x_range);
-        for (int i = 0; i < n; i++) out[i] = quavelet::unitValue(Random_full()) * range;
+        int draws[64];
+        for (int start = 0; start < n; start += 64) {
+            const int m = n - start < 64 ? n - start : 64;
+            Random_fill(draws, m);
+            for (int i = 0; i < m; i++) out[start + i] = quavelet::unitValue(draws[i]) * range;
+        }
     });
 }
 

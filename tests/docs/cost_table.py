@@ -14,8 +14,9 @@ import sys
 
 BEGIN = "<!-- cost table:"
 END = "<!-- end of cost table -->"
-ROW = re.compile(r"^(?P<label>.+?)\s+(?P<ns>\d+\.\d)\s+(?P<core>\d+|-)"
-                 r"(?:\s+(?P<net>.+?)\s+(?P<vns>\d+\.\d)\s+(?P<ratio>\d+\.\d\d|-))?$")
+# each figure beside the least and the greatest of the rounds ("a-b")
+ROW = re.compile(r"^(?P<label>.+?)\s+(?P<ns>\d+\.\d)\s+\d+\.\d-\d+\.\d\s+(?P<core>\d+|-)"
+                 r"(?:\s+(?P<net>.+?)\s+(?P<vns>\d+\.\d)\s+(?P<ratio>\d+\.\d\d|-)\s+(?:\d+\.\d\d-\d+\.\d\d|-))?$")
 
 
 def load_cost_tool(path):
@@ -31,7 +32,7 @@ def table_rows(readme):
     if begin < 0 or end < begin:
         sys.exit(f"README.md has no cost table between '{BEGIN} ...' and '{END}'")
     lines = [l for l in readme[begin:end].splitlines()[1:] if l.strip() and not l.startswith("```")]
-    if len(lines) < 2 or lines[0].split() != "class ns/sample copies/core vanilla network ns/sample ratio".split():
+    if len(lines) < 2 or lines[0].split() != "class ns/sample spread copies/core vanilla network ns/sample ratio spread".split():
         sys.exit("the cost table does not start with tools/cost's header")
     return [l for l in lines[1:] if not set(l) <= {"-"}]
 

@@ -33,6 +33,20 @@ TEST(Random, DrawsComeFromTheSharedGenerator) {
     EXPECT_EQ(hi, 32767);
 }
 
+// Runs of every length from every position of the taps, mixed with single
+// draws: the sequence the reference gives, value for value.
+TEST(Random, FilledRunsContinueTheSequence) {
+    Random_seed(7);
+    reference::srand(7);
+    int got[100];
+    for (int step = 0; step < 40; step++) {
+        const int n = (step * 13) % 100;
+        Random_fill(got, n);
+        for (int i = 0; i < n; i++) ASSERT_EQ(got[i], reference::rand()) << "run " << step << " value " << i;
+        ASSERT_EQ(Random_full(), reference::rand()) << "after run " << step;
+    }
+}
+
 TEST(Noise, ScaledFifteenBitDraws) {
     Random_seed(3);
     float got[64];

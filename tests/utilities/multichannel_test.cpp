@@ -59,6 +59,7 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 
 const std::vector<Case> cases = {
     {"dcblock~", {}, {3}, 3},
+    {"dcblock~", {}, {9}, 9},  // channels run four at a time, then the one left
     {"absmax~", {}, {3, 3}, 3},
     {"absmax~", {}, {3, 1}, 3},
     {"absmax~", {}, {3, 2}, 3},
