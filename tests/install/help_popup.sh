@@ -10,6 +10,8 @@
 # Usage: help_popup.sh SOURCE_DIR LIBRARY_DIR [pd options that load the library]
 # (with -nostdpath, unless the library is where Pd looks by itself)
 set -euo pipefail
+# shellcheck source=tools/lib/common.sh
+. "$(dirname "$0")/../../tools/lib/common.sh"
 src=$(cd "$1" && pwd)
 lib=$(cd "$2" && pwd)
 shift 2
@@ -46,7 +48,7 @@ patch="$scratch/boxes.pd"
 # the host: QUAVELET_PD's command, as in the real-host suite (a Windows host
 # ends its lines with CR LF)
 # shellcheck disable=SC2086
-out=$(cd "$scratch" && timeout 120 ${QUAVELET_PD:-pd} -nogui -batch -noaudio -noprefs -stderr -verbose "$@" \
+out=$(cd "$scratch" && timeout 120 ${QUAVELET_PD:-pd} "${pd_batch[@]}" -verbose "$@" \
         -open boxes.pd -open popup.pd 2>&1 | tr -d '\r')
 grep -q '^Quavelet: version: 0.09$' <<<"$out" || { echo "the library did not load ($*)"; exit 1; }
 "$(dirname "$0")/uncreated.sh" <<<"$out" && { echo "a class box did not create"; exit 1; }

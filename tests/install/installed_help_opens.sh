@@ -4,6 +4,8 @@
 # [declare -lib quavelet] must find the library beside it, and every object
 # must create. Then Help on every class opens its patch from there.
 set -euo pipefail
+# shellcheck source=tools/lib/common.sh
+. "$(dirname "$0")/../../tools/lib/common.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +18,7 @@ status=0
 test -f "$dir/quavelet-meta.pd"
 test -f "$dir/Quavelet-help.pd"
 for patch in "$dir"/*.pd; do
-  out=$(cd / && timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -open "$patch" -send "pd quit" 2>&1)
+  out=$(cd / && timeout 60 pd "${pd_batch[@]}" -nostdpath -open "$patch" -send "pd quit" 2>&1)
   if grep -q "error: " <<<"$out"; then
     echo "$(basename "$patch"): errors on opening"; status=1
   fi

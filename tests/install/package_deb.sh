@@ -6,6 +6,8 @@
 # Installing needs root; without it only lintian runs (exit 77: skipped).
 # Usage: package_deb.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
+# shellcheck source=tools/lib/common.sh
+. "$(dirname "$0")/../../tools/lib/common.sh"
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
@@ -43,7 +45,7 @@ if installed || [ -e "$dir" ]; then
   echo "pd-quavelet (or $dir) is on this machine already: the install test leaves it alone"
   exit 77
 fi
-loads() { (cd "$1" && timeout 60 pd -nogui -batch -noaudio -noprefs -stderr "${@:2}" -send "pd quit" 2>&1); }
+loads() { (cd "$1" && timeout 60 pd "${pd_batch[@]}" "${@:2}" -send "pd quit" 2>&1); }
 out=$(loads / -lib quavelet)
 if grep -q '^Quavelet: version: ' <<<"$out"; then
   echo "another copy of the library is on Pd's standard search path: the install test cannot tell them apart"

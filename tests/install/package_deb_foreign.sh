@@ -9,6 +9,8 @@
 # them) and Debian's archive (QUAVELET_DEBIAN_MIRROR); without them exit 77.
 # Usage: package_deb_foreign.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
+# shellcheck source=tools/lib/common.sh
+. "$(dirname "$0")/../../tools/lib/common.sh"
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(quavelet VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
@@ -51,8 +53,7 @@ for entry in "arm64 AArch64 qemu-aarch64-static linux-arm64" "armhf ARM qemu-arm
     continue
   fi
   [ -f "$root$dir/quavelet.pd_linux" ] || fail "not installed into $dir"
-  out=$(cd / && timeout 120 "$emulator" -L "$root" "$root/usr/lib/puredata/bin/pd" -nogui -batch -noaudio -noprefs \
-          -stderr -lib quavelet -send "pd quit" 2>&1)
+  out=$(cd / && timeout 120 "$emulator" -L "$root" "$root/usr/lib/puredata/bin/pd" "${pd_batch[@]}" -lib quavelet -send "pd quit" 2>&1)
   grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "the $arch host does not load the installed library with no path"
   [ $status -eq 0 ] && echo "$name: lintian clean, the library's files, installs with Debian's Pd and loads there"
 done

@@ -12,6 +12,8 @@
 # has a test of its own (package_windows.sh).
 # Usage: package_dek.sh PACKAGE_DIR SOURCE_DIR
 set -euo pipefail
+# shellcheck source=tools/lib/common.sh
+. "$(dirname "$0")/../../tools/lib/common.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 pkg=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -24,7 +26,7 @@ trap 'rm -rf "$scratch"' EXIT
 "$src/tools/overview" --objects "$scratch/objects.txt"
 
 loads() {  # host command, externals folder: the console of loading the library from there
-  (cd / && timeout 120 $1 -nogui -batch -noaudio -noprefs -nostdpath -stderr -path "$2" -lib quavelet -send "pd quit" 2>&1)
+  (cd / && timeout 120 $1 "${pd_batch[@]}" -nostdpath -path "$2" -lib quavelet -send "pd quit" 2>&1)
 }
 pd64="$roots/trixie-amd64/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2 --library-path $roots/trixie-amd64/usr/lib/x86_64-linux-gnu $roots/trixie-amd64/usr/lib/puredata/bin/pd64"
 
@@ -37,14 +39,7 @@ check_dek() {
   (cd "$pkg" && sha256sum --quiet -c "$name.sha256") || fail "the checksum does not match"
   cmp -s "$scratch/objects.txt" "$dek.txt" || fail "the objects file differs from the registered classes"
   grep -qP '^[^\t]+\t[^\t]+$' "$dek.txt" || fail "the objects file is not 'class<TAB>description' lines"
-  python3 - "$dek" "$externals" <<'PY' || fail "not a zip with the one folder quavelet/ at its top"
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    tops = {n.split("/")[0] for n in z.namelist()}
-    if tops != {"quavelet"} or any(n.startswith("/") or ".." in n.split("/") for n in z.namelist()):
-        sys.exit(1)
-    z.extractall(sys.argv[2])
-PY
+  python3 "$src/tools/lib/dek.py" extract "$dek" "$externals" || fail "not a zip with the one folder quavelet/ at its top"
   local libraries=() binary
   for binary in "$@"; do libraries+=("quavelet${binary%%:*}"); done
   expected=$( (cd "$src/help" && ls ./*.pd | sed 's|^\./||'; printf '%s\n' "${libraries[@]}" quavelet-meta.pd README.md LICENSE) | sort)
@@ -83,7 +78,7 @@ out=$(loads pd "$ext32")
 grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "$name32: the library does not load from the unzipped folder"
 for patch in "$ext32"/quavelet/*.pd; do
   [ "$(basename "$patch")" = quavelet-meta.pd ] && continue
-  out=$(cd / && timeout 60 pd -nogui -batch -noaudio -noprefs -nostdpath -stderr -path "$ext32" -open "$patch" -send "pd quit" 2>&1)
+  out=$(cd / && timeout 60 pd "${pd_batch[@]}" -nostdpath -path "$ext32" -open "$patch" -send "pd quit" 2>&1)
   grep -q '^Quavelet: version: 0.09$' <<<"$out" || fail "$(basename "$patch"): the library did not load"
   "$here/uncreated.sh" "$patch" <<<"$out" && fail "$(basename "$patch"): an object did not create"
   grep -q "error: " <<<"$out" && fail "$(basename "$patch"): errors on opening"

@@ -24,15 +24,8 @@ fail() { echo "$name: $*"; status=1; }
 cmp -s "$dek.txt" "${linux[0]}.txt" || fail "the objects file differs from the Linux archive's"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-python3 - "$dek" "$scratch/windows" "${linux[0]}" "$scratch/linux" <<'PY' || fail "not a zip with the one folder quavelet/ at its top"
-import sys, zipfile
-for archive, target in ((sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])):
-    with zipfile.ZipFile(archive) as z:
-        if {n.split("/")[0] for n in z.namelist()} != {"quavelet"} or any(
-                n.startswith("/") or ".." in n.split("/") for n in z.namelist()):
-            sys.exit(1)
-        z.extractall(target)
-PY
+{ python3 "$src/tools/lib/dek.py" extract "$dek" "$scratch/windows" &&
+  python3 "$src/tools/lib/dek.py" extract "${linux[0]}" "$scratch/linux"; } || fail "not a zip with the one folder quavelet/ at its top"
 w="$scratch/windows/quavelet" l="$scratch/linux/quavelet"
 expected=$( (cd "$l" && find . -type f | sed 's|^\./||' | grep -v '^quavelet\.\(pd_linux\|l_[a-z0-9]*\)$'; printf '%s\n' quavelet.m_amd64 quavelet.windows-amd64-32.dll) | sort)
 found=$(cd "$w" && find . -type f | sed 's|^\./||' | sort)

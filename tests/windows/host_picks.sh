@@ -5,9 +5,11 @@
 # succeeded") must be quavelet/NAME, the banner following.
 # Usage: host_picks.sh FOLDER NAME (the host: QUAVELET_PD's command)
 set -euo pipefail
+# shellcheck source=tools/lib/common.sh
+. "$(dirname "$0")/../../tools/lib/common.sh"
 folder=$1 name=$2
 # shellcheck disable=SC2086
-out=$(cd / && timeout 60 $QUAVELET_PD -nogui -batch -noaudio -noprefs -nostdpath -stderr -verbose \
+out=$(cd / && timeout 60 $QUAVELET_PD "${pd_batch[@]}" -nostdpath -verbose \
         -path "$folder" -lib quavelet -send "pd quit" 2>&1 | tr -d '\r')
 loaded=$(sed -n 's/^\(verbose([0-9]*): \)\{0,1\}tried \(.*\/quavelet\.[^/]*\) and succeeded$/\2/p' <<<"$out")
 if [ "$loaded" != "$folder/quavelet/$name" ]; then
