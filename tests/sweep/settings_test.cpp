@@ -351,6 +351,7 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
 //   QUAVELET_SETTINGS_SECONDS=600 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
 TEST(AnySettings, StayNearTheirOrdinaryLevel) {
     loadLibrary();
+    if (gq_tilde_setup) loadSetup("gq~", gq_tilde_setup);
     const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
     const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
     const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
