@@ -49,6 +49,9 @@ constexpr double kWidestBand = 0.49;
 // of the help's boxes: banks in series multiply their boosts.
 constexpr float kLoudestBoost = 8.0f;
 
+// cos(2 pi / 10000), rounded to single.
+constexpr float kEdgeCosine = 0.999999803f;
+
 // Designs the current bank from centre frequency f, boost g and bandwidth
 // fraction b, with the rounding points of the design written out.
 void setFreqBoostBandwidth(t_gq* x, float f, float g, float b) {
@@ -70,7 +73,13 @@ void setFreqBoostBandwidth(t_gq* x, float f, float g, float b) {
     const double sr = x->x_sr;
     const double hz = 2.0 * static_cast<double>(bandwidthHz) >= sr ? kWidestBand * sr : bandwidthHz;
     const double t = quavelet::math::tan(hz * 6.283185307 / (2.0 * sr));
-    const float cs = static_cast<float>(quavelet::math::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr)));
+    // A centre at 0 Hz or half the rate (or where its cosine rounds to 1 in
+    // size) puts a pole on the unit circle, where a boost piles its input up
+    // without bound: the cosine is held within that of a ten-thousandth of
+    // the rate from either end, far below any centre of the range.
+    const float cs = quavelet::within(
+        static_cast<float>(quavelet::math::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(x->x_sr))),
+        -kEdgeCosine, kEdgeCosine);
     const float d = -cs;
     const double gd = g;
     // a cut of boost 0 over no band at all is 0/0: its limit along boost 0 is

@@ -25,6 +25,9 @@ constexpr Instrument kAgogo{
     .masterFromHardness = [](double) { return 1.0; },
     .positionGains = {{0.08, 0.7, 0.0}, {0.07, 5.0, 0.1}, {0.04, 7.0, 0.2}},
     .multiStrike = false,
+    // loudest ordinary mode: 0.84 (any note, hardness and amplitude at their ends,
+    // struck twenty times over)
+    .modeRest = 8.0f,
 };
 
 void* agogo_new() { return quavelet::modal::modal_new(agogo_class, kAgogo); }

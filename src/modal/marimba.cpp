@@ -28,6 +28,9 @@ constexpr Instrument kMarimba{
     .masterFromHardness = [](double h) { return 0.1 + 1.8 * h; },
     .positionGains = {{0.12, 1.0, 0.0}, {-0.03, 3.9, 0.05}, {0.11, 11.0, -0.05}},
     .multiStrike = true,
+    // loudest ordinary mode: 6.1 (any note, hardness and amplitude at their ends,
+    // struck twenty times over)
+    .modeRest = 50.0f,
 };
 
 void* marimba_new() { return quavelet::modal::modal_new(marimba_class, kMarimba); }

@@ -49,6 +49,29 @@ float positionGain(const PositionGain& g, float angle) {
     return static_cast<float>(g.coefficient * static_cast<double>(s));
 }
 
+// The level a mode rings at, from its two states and its poles: for
+// w[n] = p0 w[n-1] + p1 w[n-2] the quantity w1^2 - p0 w1 w2 - p1 w2^2 only
+// decays with the radius squared, and the mode's output w - w2 swings by
+// twice its root. Retuned, the same states ring at the level of the new
+// poles: at a mode near 0 Hz or half the rate, which holds up to 1e8 times
+// its input, a higher note sets free hundreds of times the ordinary level.
+double modeLevel(const BiQuad& f) {
+    const double w1 = f.states[0], w2 = f.states[1], p0 = f.poleCoeffs[0], p1 = f.poleCoeffs[1];
+    return 2.0 * std::sqrt(std::fabs(w1 * w1 - p0 * w1 * w2 - p1 * w2 * w2));
+}
+
+// No tuning set once can tell such a release from ordinary ringing; its
+// level can. A voice whose modes would ring above the instrument's rest
+// (after a retune, before it sounds) comes back to rest, as a hand damps a
+// bar; the strike plays on. NaN states are left to the recovery.
+void restAbove(Modal4* v, float rest) {
+    for (const BiQuad& f : v->filters)
+        if (modeLevel(f) > rest) {
+            for (BiQuad& g : v->filters) BiQuad_clear(&g);
+            return;
+        }
+}
+
 t_int* modal_perform(t_int* w) {
     auto* x = quavelet::arg<t_modal>(w, 1);
     t_sample* out = quavelet::arg<t_sample>(w, 2);
@@ -83,6 +106,7 @@ t_int* modal_perform(t_int* w) {
     }
     HeaderSnd_setFreq(&voice.vibrato, vibratoFreq, x->x_sr);
     voice.vibratoGain = vibratoGain;
+    restAbove(&voice, instrument.modeRest);
 
     for (int i = 0; i < n; i++) {
         // the strike plays once more while the modes still ring

@@ -35,6 +35,9 @@ struct Instrument {
     double (*masterFromHardness)(double h);
     PositionGain positionGains[3];  // modes 0 to 2; mode 3 keeps its creation gain
     bool multiStrike;  // now and then a second strike follows the first
+    // The loudest a mode rings in ordinary playing, with a wide margin: a
+    // mode that would ring louder brings the voice back to rest.
+    float modeRest;
 };
 
 struct t_modal {

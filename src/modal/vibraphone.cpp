@@ -25,6 +25,9 @@ constexpr Instrument kVibraphone{
     .masterFromHardness = [](double h) { return 0.2 + 1.6 * h; },
     .positionGains = {{0.025, 1.0, 0.0}, {0.015, 2.01, 0.1}, {0.015, 3.95, 0.0}},
     .multiStrike = false,
+    // loudest ordinary mode: 0.44 (any note, hardness and amplitude at their ends,
+    // struck twenty times over)
+    .modeRest = 4.0f,
 };
 
 void* vibraphone_new() { return quavelet::modal::modal_new(vibraphone_class, kVibraphone); }

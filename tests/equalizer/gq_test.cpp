@@ -541,3 +541,31 @@ TEST(GraphicEqualizer, TypedBoostAndBandDesignAsTheirLimits) {
         EXPECT_EQ(play(c.boost, c.band), play(c.asBoost, c.asBand)) << c.boost << " " << c.band;
     }
 }
+
+// A bank's response peaks at its boost however wide or placed its band, so
+// twenty banks reach about 8 to the 20th: as much as twenty banks at the top
+// boost on one band, the most settings can ask for. Typed values on every
+// bank, however they overlap, reach no further than rounding lets a band
+// widened across 0 Hz pass (a few dB a bank, well within 40 dB in all);
+// a centre at 0 Hz put a pole on the unit circle (an infinite response).
+TEST(GraphicEqualizer, TypedSettingsOnEveryBankStayWithinTheLoudestStack) {
+    const float loudest = std::pow(8.0f, 20.0f);
+    const float typed[] = {-1e30f, -100.0f, -1.0f, 0.0f, 1e-30f, 1e-6f, 0.5f, 3.0f, 100.0f, 1e4f, 1e30f};
+    for (float sr : {44100.0f, 689.0625f}) {
+        Host host(sr, 64);
+        for (float f : typed)
+            for (float band : typed)
+                for (float boost : {1e30f, 100.0f, 8.0f}) {
+                    Object q("gQ~", {20.0f});
+                    for (int k = 0; k < 20; k++) q.send("updatebank", {static_cast<float>(k), f, band, boost});
+                    float top = 0;
+                    for (int i = 0; i <= 200; i++) top = std::max(top, rf(q, sr * 0.5f * static_cast<float>(i) / 200.0f));
+                    ASSERT_LE(top, loudest * 100.0f) << sr << " Hz: " << f << " " << band << " " << boost;
+                    q.setInput(0, sine(sr * 0.1f, 64 * 4, 1e-12f, sr));
+                    q.setInput(1, noise(64 * 4));
+                    for (const auto& ch : q.run(4))
+                        for (float s : ch) ASSERT_TRUE(std::isfinite(s)) << sr << " Hz: " << f << " " << band << " " << boost;
+                }
+        host.clearConsole();
+    }
+}

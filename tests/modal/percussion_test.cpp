@@ -493,3 +493,62 @@ TEST(ModalPercussion, TypedValuesPlayAsTheirLimits) {
             EXPECT_EQ(play(c.typed), play(c.limit)) << k->name << " " << c.selector << " " << c.typed;
         }
 }
+
+namespace {
+
+float peakOf(const std::vector<float>& x, size_t from = 0) {
+    float peak = 0;
+    for (size_t i = from; i < x.size(); i++) peak = std::max(peak, std::fabs(x[i]));
+    return peak;
+}
+
+}  // namespace
+
+// A mode near 0 Hz or half the rate holds its ringing in states up to 1e8
+// times its input; retuned to a higher note while it rings, it gave all of
+// that out (the description does: hundreds of times the note's own level).
+// Such a voice comes back to rest and the new note sounds near its own
+// level; ringing at a low note, struck again and again at the loudest limits
+// and retuned to nearby notes, plays exactly as described.
+TEST(ModalPercussion, RetunedRingingStaysNearItsLevel) {
+    const struct {
+        const Kind* kind;
+        float sr, from, to;
+        int at;  // the block of the new note
+    } releases[] = {{&kAgogo, 44100, 20, 6400, 10},        {&kAgogo, 22050, 20, 6400, 10},
+                    {&kVibraphone, 44100, 20, 6400, 10},   {&kVibraphone, 44100, 22050, 400, 40},
+                    {&kVibraphone, 22050, 11000, 200, 10}};
+    for (const auto& c : releases) {
+        const Kind* k = c.kind;
+        const std::vector<Event> events = {{0, "float", 1.0f}, {0, "freq", c.from}, {0, "sa", 1.0f},
+                                           {c.at, "freq", c.to}, {c.at, "noteon"}};
+        Host host(c.sr, 64);
+        Random_seed(1);
+        const auto ours = playModal(k->name, events, c.at + 20);
+        Model m(*k, c.sr);
+        const auto described = playModel(m, events, c.at + 20);
+        // the note struck on its own, on a voice at rest
+        const auto alone = playModal(k->name, {{0, "float", 1.0f}, {0, "freq", c.to}, {0, "sa", 1.0f}}, 20);
+        const float own = peakOf(alone);
+        const size_t at = static_cast<size_t>(c.at) * 64;
+        const std::string what = k->name + " at " + std::to_string(c.sr) + " Hz, " + std::to_string(c.from) + " to " +
+                                 std::to_string(c.to);
+        EXPECT_GT(peakOf(described, at), 100 * own) << what;
+        EXPECT_LT(peakOf(ours, at), 2 * own) << what;
+        EXPECT_GT(peakOf(ours, at), own / 2) << what << ": the new note sounds";
+        host.clearConsole();
+    }
+    const std::vector<Event> ordinary = {{0, "float", 2.0f}, {0, "freq", 20.0f}, {0, "spos", 0.5f}, {0, "sa", 2.0f},
+                                         {10, "sa", 1.9f},  {20, "sa", 2.0f},   {30, "sa", 1.9f},   {40, "sa", 2.0f},
+                                         {60, "freq", 24.0f}, {61, "noteon"},   {80, "freq", 330.0f}, {80, "sa", 1.0f},
+                                         {100, "freq", 400.0f}, {101, "noteon"}, {120, "noteoff"}};
+    for (const Kind* k : kinds()) {
+        Host host(44100, 64);
+        Random_seed(3);
+        const auto ours = playModal(k->name, ordinary, 160);
+        Random_seed(3);
+        Model m(*k, 44100);
+        EXPECT_EQ(ours, playModel(m, ordinary, 160)) << k->name;
+        host.clearConsole();
+    }
+}

@@ -19,6 +19,8 @@ struct Setting {
     std::string atLoad, later;  // message boxes (comma-separated messages)
     float bound;
     bool shaken = false;  // shake_max 0.9 and 1 in turn, every 100 ms
+    int laterMs = 1000;   // when the ordinary values follow
+    std::string input = "";  // an object feeding the signal inlet
 };
 
 std::string escaped(std::string box) {
@@ -47,9 +49,12 @@ void expectBounded(const std::vector<Setting>& settings, int rate, double second
         p.connect(first, 0, o, 0);
         if (!s.later.empty()) {
             const int then = p.msg(escaped(s.later));
-            p.connect(second, 0, then, 0);
+            const int when = s.laterMs == 1000 ? second : p.obj("delay " + std::to_string(s.laterMs));
+            if (when != second) p.connect(lb, 0, when, 0);
+            p.connect(when, 0, then, 0);
             p.connect(then, 0, o, 0);
         }
+        if (!s.input.empty()) p.connect(p.obj(s.input), 0, o, 0);
         if (s.shaken) {
             p.connect(soft, 0, o, 0);
             p.connect(full, 0, o, 0);
@@ -73,7 +78,7 @@ void expectBounded(const std::vector<Setting>& settings, int rate, double second
         for (size_t i = 0; i < got[k].size(); i++) {
             finite = finite && std::isfinite(got[k][i]);
             loudest = std::max(loudest, std::fabs(got[k][i]));
-            if (i > static_cast<size_t>(rate) * 11 / 10) after = std::max(after, std::fabs(got[k][i]));
+            if (i > static_cast<size_t>(rate) * (s.laterMs + 100) / 1000) after = std::max(after, std::fabs(got[k][i]));
         }
         EXPECT_TRUE(finite) << s.object << ": " << s.atLoad;
         EXPECT_LE(loudest, s.bound) << s.object << ": " << s.atLoad;
@@ -111,4 +116,23 @@ TEST(RealHostBounds, BellsPastHalfTheRate) {
         };
         expectBounded(settings, rate, 20, "bounds-half-" + std::to_string(rate));
     }
+}
+
+// A modal voice ringing at 20 Hz or half the rate, given a higher note: the
+// release of its modes (some 250 and 1100 times the level here) is brought
+// back to rest and the new note sounds. Twenty banks of the equalizer, each
+// typed far past its ranges on a band across 0 Hz, stay within 40 dB of the
+// loudest stack of boosts (8 to the 20th, here on a constant 1e-12).
+TEST(RealHostBounds, RetunedModesAndStackedBanks) {
+    const std::string banks = [] {
+        std::string m;
+        for (int k = 0; k < 20; k++) m += (k ? ", updatebank " : "updatebank ") + std::to_string(k) + " 0 1e+30 1e+30";
+        return m;
+    }();
+    const std::vector<Setting> settings = {
+        {"agogo~", "1, freq 20, sa 1", "freq 6400, noteon", 3, false, 15},
+        {"vibraphone~", "1, freq 22050, sa 1", "freq 400, noteon", 1},
+        {"gQ~ 20", banks, "", 1.2e8f, false, 1000, "sig~ 1e-12"},
+    };
+    expectBounded(settings, 44100, 2.5, "bounds-retuned");
 }

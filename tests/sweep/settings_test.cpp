@@ -294,8 +294,6 @@ Findings runClass(const Recipe& recipe, const Rate& rate, double seconds, Seeded
     return found;
 }
 
-const std::string kRetunedWhileRinging = " agogo~ marimba~ vibraphone~ ";
-
 std::uint64_t nameHash(const std::string& s) {  // FNV-1a
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
@@ -353,23 +351,16 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
 //   QUAVELET_SETTINGS_SECONDS=600 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
 TEST(AnySettings, StayNearTheirOrdinaryLevel) {
     loadLibrary();
+    if (gq_tilde_setup) loadSetup("gq~", gq_tilde_setup);
     const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
     const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
     const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
+    const bool verbose = std::getenv("QUAVELET_SETTINGS_VERBOSE") != nullptr;
     for (const auto& recipe : recipes()) {
         if (only && *only && recipe.name != only) continue;
         // the table generators have no level; their tables follow IEEE
         // arithmetic for any value, as the frame runs them above
         if (recipe.name.rfind("gen", 0) == 0) continue;
-        // Not yet, two kinds. A modal voice retuned while it rings (a new
-        // frequency or note) gives out what its modes held, and modes near
-        // 0 Hz or half the rate hold up to 1e8 times their input: in-range
-        // notes alone reach a thousand times the usual level now and then.
-        // The equalizer's banks multiply their boosts (each at most 8, over
-        // at most half the rate): twenty of them ask for up to 360 dB, and a
-        // typed band or boost lets more of them overlap than in-range ones.
-        if (only == nullptr && kRetunedWhileRinging.find(" " + recipe.name + " ") != std::string::npos) continue;
-        if (only == nullptr && (recipe.name == "gQ~" || recipe.name == "gq~")) continue;
         for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
                                 Rate{689.0625f, 64, true}}) {
             const std::uint64_t start = seed * 1000003u + nameHash(recipe.name) % 1000003u +
@@ -379,7 +370,7 @@ TEST(AnySettings, StayNearTheirOrdinaryLevel) {
             const float bound = std::max(ordinary, 1e-3f) * 100.0f;
             Seeded same{start}, typed{start ^ 0x5DEECE66Dull};
             const auto f = runClass(recipe, rate, seconds, same, bound, &typed);
-            if (f.nonFinite || f.overBound)
+            if (verbose || f.nonFinite || f.overBound)
                 std::printf("%-12s %9.4f Hz: ordinary %g, peak %g, %ld non-finite, %ld above %g\n", recipe.name.c_str(),
                             rate.sr, ordinary, f.peak, f.nonFinite, f.overBound, bound);
             EXPECT_EQ(f.nonFinite + f.overBound, 0) << recipe.name << " at " << rate.sr << " Hz: first with " << f.first;
