@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "shakers/models.hpp"
 
@@ -130,4 +131,99 @@ TEST(ShakerEngine, OutputDelayGivesTheValueTwoSamplesBack) {
     EXPECT_EQ(OutputDelay_push(&d, 2.0f), 0.0f);
     EXPECT_EQ(OutputDelay_push(&d, 3.0f), 1.0f);
     EXPECT_EQ(OutputDelay_push(&d, 4.0f), 2.0f);
+}
+
+// The block runs against the one-sample steps, bit for bit, over blocks that
+// ring as usual, that pass the resonators' limit within a chunk (run again
+// clamped), and a scrape that ends within a chunk and starts again (its
+// unused draws taken back).
+namespace {
+
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& v) {
+    std::vector<std::uint32_t> b;
+    for (float f : v) b.push_back(std::bit_cast<std::uint32_t>(f));
+    return b;
+}
+
+}  // namespace
+
+TEST(ShakerEngine, SleighBellsRunGivesTheSamplesOfItsTicks) {
+    struct Case {
+        const char* name;
+        float base0;
+        float rate;
+        std::int64_t count;
+        float ringing;  // the first bell's past output at the start
+    };
+    for (const Case& c : {Case{"ordinary", 2500.0f, 44100.0f, 32, 0.0f},
+                          Case{"near half the rate", 11100.0f, 22050.0f, 128, 0.0f},
+                          Case{"past the rest level", 2500.0f, 44100.0f, 32, 2e4f}}) {
+        SCOPED_TRACE(c.name);
+        const float base[5] = {c.base0, 5300.0f, 6500.0f, 8300.0f, 9800.0f};
+        std::vector<float> out[2];
+        for (int way = 0; way < 2; way++) {
+            Random_seed(3);
+            Particles p{1.0f, 0.0f, Shaker_gainLn(static_cast<double>(c.count), 30.0), 0.97f, 0.9994f};
+            Resonator bells[5];
+            for (int k = 0; k < 5; k++) {
+                Resonator_clear(&bells[k]);
+                bells[k].a1 = Resonator_coefficient(base[k], c.rate, -1.98);
+                bells[k].a2 = 0.9801f;
+            }
+            bells[0].y1 = c.ringing;
+            OutputDelay d;
+            OutputDelay_clear(&d);
+            float block[128];
+            for (int b = 0; b < 16; b++) {
+                if (way == 0)
+                    SleighBells_run(&p, std::span(bells), base, 1.0f / c.rate, c.count, &d, block, 128);
+                else
+                    for (float& s : block) s = SleighBells_tick(&p, std::span(bells), base, 1.0f / c.rate, c.count, &d);
+                out[way].insert(out[way].end(), block, block + 128);
+                if (Voice_restAbove(std::span(bells), &d, kSleighBellsRest)) p.energy = p.level = 0.0f;
+            }
+        }
+        EXPECT_EQ(bitsOf(out[0]), bitsOf(out[1]));
+    }
+}
+
+TEST(ShakerEngine, GuiroRunGivesTheSamplesOfItsTicks) {
+    struct Case {
+        const char* name;
+        float a1;  // the first resonator's; past -2 it grows past the limit
+        float start, speed;
+    };
+    for (const Case& c : {Case{"ordinary", -1.5f, 0.0f, 0.00015f}, Case{"past the limit", -2.5f, 0.0f, 0.00015f},
+                          Case{"ends within a chunk", -1.5f, 0.98f, 0.001f}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> out[2];
+        for (int way = 0; way < 2; way++) {
+            Random_seed(5);
+            Scrape g{c.start, c.speed, 0.0f, 0.0f, 0.0f};
+            Resonator r[2];
+            for (auto& k : r) {
+                Resonator_clear(&k);
+                k.a2 = 0.9409f;
+            }
+            r[0].a1 = c.a1;
+            r[1].a1 = -1.2f;
+            float level = 0.0f;
+            OutputDelay d;
+            OutputDelay_clear(&d);
+            float block[100];  // chunks of 64 and a short one
+            for (int b = 0; b < 12; b++) {
+                if (b == 6) g.position = c.start;  // scraped again
+                if (way == 0)
+                    Guiro_run(&g, &level, 0.95f, std::span(r), std::int64_t{128}, &d, block, 100);
+                else
+                    for (float& s : block) s = Guiro_tick(&g, &level, 0.95f, std::span(r), std::int64_t{128}, &d);
+                out[way].insert(out[way].end(), block, block + 100);
+                Scrape_recover(&g, &level);
+                Resonator_recover(&r[0]);
+                Resonator_recover(&r[1]);
+                OutputDelay_recover(&d);
+            }
+        }
+        EXPECT_EQ(bitsOf(out[0]), bitsOf(out[1]));
+    }
 }
