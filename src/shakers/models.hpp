@@ -80,9 +80,9 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
 // the first four bells in vector lanes and rung without the clamp, the
 // largest of their outputs kept (see WatchedRing); a chunk whose bells passed
 // the rest level runs again clamped from its start, its draws taken again.
-template <class Count>
+template <class Count, class Sample>
 inline void SleighBells_run(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
-                            Count count, OutputDelay* delay, float* out, int n) {
+                            Count count, OutputDelay* delay, Sample* out, int n) {
     using quavelet::lanes::Floats4;
     constexpr int kChunk = 64;
     for (int start = 0; start < n; start += kChunk) {
@@ -265,9 +265,9 @@ inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Res
 // scrape ends are taken back: nothing changes after that within the block),
 // rung watched (see WatchedRing); a chunk whose resonators passed the limit
 // runs again clamped from its start.
-template <class Count>
+template <class Count, class Sample>
 inline void Guiro_run(Scrape* g, float* level, float soundDecay, std::span<Resonator, 2> r, Count count,
-                      OutputDelay* delay, float* out, int n) {
+                      OutputDelay* delay, Sample* out, int n) {
     constexpr int kChunk = 64;
     int draws[2 * kChunk];
     Scrape scrape = *g;
@@ -276,7 +276,7 @@ inline void Guiro_run(Scrape* g, float* level, float soundDecay, std::span<Reson
     OutputDelay d = *delay;
     for (int start = 0; start < n; start += kChunk) {
         const int len = n - start < kChunk ? n - start : kChunk;
-        float* o = out + start;
+        Sample* o = out + start;
         Random_fill(draws, 2 * len);
         const auto chunk = [&](auto ring) {
             int i = 0;
