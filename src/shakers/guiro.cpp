@@ -88,7 +88,7 @@ t_int* guiro_perform(t_int* w) {
 
     const std::int64_t count = x->x_count;
     const float soundDecay = x->x_soundDecay;
-    Guiro_run(&scrape, &level, soundDecay, res, count, &delay, out, n);
+    for (int i = 0; i < n; i++) out[i] = Guiro_tick(&scrape, &level, soundDecay, res, count, &delay);
     Scrape_recover(&scrape, &level);
     Resonator_recover(&res[0]);
     Resonator_recover(&res[1]);

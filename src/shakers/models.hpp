@@ -77,9 +77,10 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
 }
 
 // n samples of SleighBells_tick into out, the same values: in chunks of 64,
-// the first four bells in vector lanes and rung without the clamp, the
-// largest of their outputs kept (see WatchedRing); a chunk whose bells passed
-// the rest level runs again clamped from its start, its draws taken again.
+// the first four bells in vector lanes, all five rung without the clamp and
+// the largest of their outputs kept (see Resonator_tickWatched); a chunk
+// whose bells passed the rest level runs again clamped from its start, its
+// draws taken again.
 template <class Count, class Sample>
 inline void SleighBells_run(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
                             Count count, OutputDelay* delay, Sample* out, int n) {
@@ -97,7 +98,6 @@ inline void SleighBells_run(Particles* p, std::span<Resonator, 5> bells, const f
         Resonator last = bells[4];
         Floats4 peak = {0.0f, 0.0f, 0.0f, 0.0f};
         float lastPeak = 0.0f;
-        const WatchedRing ring{&lastPeak};
         for (int i = 0; i < len; i++) {
             Particles_decay(&q);
             if (Shaker_collides(count, Random_draw15() >> 5)) {
@@ -117,7 +117,7 @@ inline void SleighBells_run(Particles* p, std::span<Resonator, 5> bells, const f
             y1 = y;
             const Floats4 size = y < 0.0f ? -y : y;
             peak = peak < size ? size : peak;  // a NaN leaves it
-            const float y5 = ring(&last, third);
+            const float y5 = Resonator_tickWatched(&last, third, &lastPeak);
             const float s = y5 + (y[3] + (y[2] + (y[1] + y[0])));
             out[start + i] = quavelet::within(OutputDelay_push(&d, s) - s, -kSleighBellsLoudest, kSleighBellsLoudest);
         }
@@ -215,97 +215,28 @@ struct Scrape {
     float ratchetStep;  // fixed extra fall of the ratchet per sample
 };
 
-// The scrape's part of a sample that sounds: the position advances and the
-// ratchet falls (in double, rounded), jumping back to 1 below 0.
-inline void Scrape_advance(Scrape* g) {
+// One sample: 0 with nothing changed between scrapes; else returns
+// s[n] - s[n-2] where s is the sum of the two resonators' previous outputs.
+template <class Count>
+inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Resonator, 2> r, Count count,
+                        OutputDelay* delay) {
+    if (!(g->position < 1.0f)) return 0.0f;
     g->position = g->position + g->speed;
     g->energy = g->position;
     g->ratchet = static_cast<float>(static_cast<double>(g->ratchet) -
                                     (static_cast<double>(g->position) * 0.002 + static_cast<double>(g->ratchetStep)));
     if (g->ratchet < 0.0f) g->ratchet = 1.0f;
-}
-
-// The level after a collision test: the lift energy * ratchet * 512 added in
-// double, rounded, chosen by bits (-0 where nothing collides, see
-// Particles_collideWhere).
-inline float Guiro_lift(float level, float energy, float ratchet, bool collides) {
-    const double lift = static_cast<double>(energy) * (static_cast<double>(ratchet) * 512.0);
-    return static_cast<float>(static_cast<double>(level) + quavelet::selectBits(collides, lift, -0.0));
-}
-
-// A sample while the scrape runs, from its two draws (values of
-// Random_full: the collision test's, then the noise's); returns s[n] - s[n-2]
-// where s is the sum of the two resonators' previous outputs.
-template <class Count, class Ring>
-inline float Guiro_sample(Scrape* g, float* level, float soundDecay, Resonator* r0, Resonator* r1, Count count,
-                          OutputDelay* delay, int collisionDraw, int noiseDraw, Ring ring) {
-    Scrape_advance(g);
-    *level = Guiro_lift(*level, g->energy, g->ratchet, Shaker_collides(count, (collisionDraw >> 16) >> 5));
-    const float x = (Noise_fromDraw(noiseDraw) * g->ratchet) * *level;
+    // the increment chosen by bits, -0 where nothing collides (see
+    // Particles_collideWhere), where the sum in double, rounded, is *level
+    const double lift = static_cast<double>(g->energy) * (static_cast<double>(g->ratchet) * 512.0);
+    const bool collides = Shaker_collides(count, Random_draw15() >> 5);
+    *level = static_cast<float>(static_cast<double>(*level) + quavelet::selectBits(collides, lift, -0.0));
+    const float x = (Noise_tick() * g->ratchet) * *level;
     *level = soundDecay * *level;
-    const float s = r0->y1 + r1->y1;
-    ring(r0, x);
-    ring(r1, x);
+    const float s = r[0].y1 + r[1].y1;
+    Resonator_tick(&r[0], x);
+    Resonator_tick(&r[1], x);
     return s - OutputDelay_push(delay, s);
-}
-
-// One sample: 0 with nothing changed between scrapes.
-template <class Count>
-inline float Guiro_tick(Scrape* g, float* level, float soundDecay, std::span<Resonator, 2> r, Count count,
-                        OutputDelay* delay) {
-    if (!(g->position < 1.0f)) return 0.0f;
-    const int collisionDraw = Random_full();
-    const int noiseDraw = Random_full();
-    return Guiro_sample(g, level, soundDecay, &r[0], &r[1], count, delay, collisionDraw, noiseDraw,
-                        ClampedRing{kResonatorLimit});
-}
-
-// n samples of Guiro_tick into out, the same values in the same order, in
-// chunks of 64 whose draws come in one run (those of the samples after the
-// scrape ends are taken back: nothing changes after that within the block),
-// rung watched (see WatchedRing); a chunk whose resonators passed the limit
-// runs again clamped from its start.
-template <class Count, class Sample>
-inline void Guiro_run(Scrape* g, float* level, float soundDecay, std::span<Resonator, 2> r, Count count,
-                      OutputDelay* delay, Sample* out, int n) {
-    constexpr int kChunk = 64;
-    int draws[2 * kChunk];
-    Scrape scrape = *g;
-    float lv = *level;
-    Resonator r0 = r[0], r1 = r[1];
-    OutputDelay d = *delay;
-    for (int start = 0; start < n; start += kChunk) {
-        const int len = n - start < kChunk ? n - start : kChunk;
-        Sample* o = out + start;
-        Random_fill(draws, 2 * len);
-        const auto chunk = [&](auto ring) {
-            int i = 0;
-            for (; i < len && scrape.position < 1.0f; i++)
-                o[i] = Guiro_sample(&scrape, &lv, soundDecay, &r0, &r1, count, &d, draws[2 * i], draws[2 * i + 1], ring);
-            return i;
-        };
-        const Scrape scrape0 = scrape;
-        const float lv0 = lv;
-        const Resonator r00 = r0, r10 = r1;
-        const OutputDelay d0 = d;
-        float peak = 0.0f;
-        int i = chunk(WatchedRing{&peak});
-        if (peak > kResonatorLimit) {
-            scrape = scrape0;
-            lv = lv0;
-            r0 = r00;
-            r1 = r10;
-            d = d0;
-            i = chunk(ClampedRing{kResonatorLimit});
-        }
-        if (i < len) Random_unfill(2 * (len - i));
-        for (; i < len; i++) o[i] = 0.0f;
-    }
-    *g = scrape;
-    *level = lv;
-    r[0] = r0;
-    r[1] = r1;
-    *delay = d;
 }
 
 // Where a scrape may start, and how fast it runs. The ratchet falls by the

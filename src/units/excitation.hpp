@@ -13,13 +13,10 @@
 
 // ---------------------------------------------------------------- Noise
 // White noise in [-1, 1) from the shared random source; no state of its own.
-// Noise_fromDraw makes the sample from a value of Random_full drawn before
-// (a run of them from Random_fill).
-inline float Noise_fromDraw(int full) {
-    const float centred = static_cast<float>((full >> 16) - 16384);
+inline float Noise_tick() {
+    const float centred = static_cast<float>(Random_draw15() - 16384);
     return static_cast<float>(static_cast<double>(centred) * 6.103516e-05);
 }
-inline float Noise_tick() { return Noise_fromDraw(Random_full()); }
 
 // ---------------------------------------------------------------- BowTabl
 // Bow friction: 1.0 while |v| <= 0.25, then (|v| + 0.75)^-4.

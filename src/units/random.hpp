@@ -79,21 +79,6 @@ inline void Random_fill(int* out, int n) {
     s.rear = rear;
 }
 
-// Takes back the last n values drawn, so that the next draws give them
-// again: each step undone in reverse order (the tap that was updated loses
-// what was added to it, which that step left as it was).
-inline void Random_unfill(int n) {
-    RandomState& s = quavelet::detail::randomState;
-    int front = s.front, rear = s.rear;
-    for (int i = 0; i < n; i++) {
-        front = front == 0 ? 30 : front - 1;
-        rear = rear == 0 ? 30 : rear - 1;
-        s.table[front] -= s.table[rear];
-    }
-    s.front = front;
-    s.rear = rear;
-}
-
 // A uniformly distributed integer 0 .. 32767 from one full-range value: its
 // top 15 bits, which are better distributed than the low bits.
 inline int Random_draw15() { return Random_full() >> 16; }

@@ -133,10 +133,9 @@ TEST(ShakerEngine, OutputDelayGivesTheValueTwoSamplesBack) {
     EXPECT_EQ(OutputDelay_push(&d, 4.0f), 2.0f);
 }
 
-// The block runs against the one-sample steps, bit for bit, over blocks that
-// ring as usual, that pass the resonators' limit within a chunk (run again
-// clamped), and a scrape that ends within a chunk and starts again (its
-// unused draws taken back).
+// The sleigh bells' block run against their one-sample step, bit for bit,
+// over blocks that ring as usual and that pass the rest level within a chunk
+// (run again clamped).
 namespace {
 
 std::vector<std::uint32_t> bitsOf(const std::vector<float>& v) {
@@ -181,47 +180,6 @@ TEST(ShakerEngine, SleighBellsRunGivesTheSamplesOfItsTicks) {
                     for (float& s : block) s = SleighBells_tick(&p, std::span(bells), base, 1.0f / c.rate, c.count, &d);
                 out[way].insert(out[way].end(), block, block + 128);
                 if (Voice_restAbove(std::span(bells), &d, kSleighBellsRest)) p.energy = p.level = 0.0f;
-            }
-        }
-        EXPECT_EQ(bitsOf(out[0]), bitsOf(out[1]));
-    }
-}
-
-TEST(ShakerEngine, GuiroRunGivesTheSamplesOfItsTicks) {
-    struct Case {
-        const char* name;
-        float a1;  // the first resonator's; past -2 it grows past the limit
-        float start, speed;
-    };
-    for (const Case& c : {Case{"ordinary", -1.5f, 0.0f, 0.00015f}, Case{"past the limit", -2.5f, 0.0f, 0.00015f},
-                          Case{"ends within a chunk", -1.5f, 0.98f, 0.001f}}) {
-        SCOPED_TRACE(c.name);
-        std::vector<float> out[2];
-        for (int way = 0; way < 2; way++) {
-            Random_seed(5);
-            Scrape g{c.start, c.speed, 0.0f, 0.0f, 0.0f};
-            Resonator r[2];
-            for (auto& k : r) {
-                Resonator_clear(&k);
-                k.a2 = 0.9409f;
-            }
-            r[0].a1 = c.a1;
-            r[1].a1 = -1.2f;
-            float level = 0.0f;
-            OutputDelay d;
-            OutputDelay_clear(&d);
-            float block[100];  // chunks of 64 and a short one
-            for (int b = 0; b < 12; b++) {
-                if (b == 6) g.position = c.start;  // scraped again
-                if (way == 0)
-                    Guiro_run(&g, &level, 0.95f, std::span(r), std::int64_t{128}, &d, block, 100);
-                else
-                    for (float& s : block) s = Guiro_tick(&g, &level, 0.95f, std::span(r), std::int64_t{128}, &d);
-                out[way].insert(out[way].end(), block, block + 100);
-                Scrape_recover(&g, &level);
-                Resonator_recover(&r[0]);
-                Resonator_recover(&r[1]);
-                OutputDelay_recover(&d);
             }
         }
         EXPECT_EQ(bitsOf(out[0]), bitsOf(out[1]));
