@@ -65,6 +65,20 @@ inline float Resonator_tick(Resonator* r, float x, float limit = kResonatorLimit
 
 inline void Resonator_clear(Resonator* r) { r->y = r->y1 = r->y2 = 0.0f; }
 
+// A resonator step without the clamp, the largest output kept in *peak (a
+// NaN leaves it as it is). As long as *peak stays within the limit it gives
+// what Resonator_tick gives, bit for bit (the clamp passes every value within
+// it, and a NaN): a loop runs watched, off the clamp's two steps in each
+// resonator's chain from sample to sample, and runs again clamped from where
+// it started when *peak passed the limit.
+inline float Resonator_tickWatched(Resonator* r, float x, float* peak) {
+    r->y = (x - r->a1 * r->y1) - r->a2 * r->y2;
+    r->y2 = r->y1;
+    r->y1 = r->y;
+    *peak = std::max(*peak, std::fabs(r->y));
+    return r->y;
+}
+
 // a1 for centre f: the angle in double from the decimal 2 pi and the rate,
 // its cosine times the double constant -2R, rounded once.
 inline float Resonator_coefficient(float f, float sampleRate, double minusTwoR) {

@@ -4,6 +4,8 @@
 // one sound level and one set of controls; each instrument runs the model of
 // its stand-alone class on them with its own output scale. Choosing an
 // instrument loads its preset and clears the filters; the energy stays.
+#include <algorithm>
+
 #include "frame/multichannel.hpp"
 #include "shakers/models.hpp"
 
@@ -241,8 +243,12 @@ t_int* metashake_perform(t_int* w) {
             metashake_shake(x, &shake);
             for (int k = 1; k < 5; k++) metashake_resonance(x, k);
             const float count = x->x_count;
-            for (int i = 0; i < n; i++)
-                out[i] = SleighBells_tick(&shake, all, x->x_res_freq, x->x_period, count, &delay) * 5.0f;
+            float bells[64];  // the bells' own output, scaled in single precision
+            for (int start = 0; start < n; start += 64) {
+                const int len = std::min(64, n - start);
+                SleighBells_run(&shake, all, x->x_res_freq, x->x_period, count, &delay, bells, len);
+                for (int i = 0; i < len; i++) out[start + i] = bells[i] * 5.0f;
+            }
             break;
         }
         case kBamboo: {

@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "frame/lanes.hpp"
 #include "shakers/engine.hpp"
 #include "shakers/setup.hpp"
 
@@ -42,18 +43,25 @@ constexpr float kSleighBellsRest = 1e4f;
 // rest at the block's end, what they give out is held here.
 constexpr float kSleighBellsLoudest = 2000.0f;
 
+// A collision's new tunings, bell by bell: a noise sample each.
+inline void SleighBells_retune(const float (&base)[5], float samplePeriod, float (&a1)[5]) {
+    constexpr double spread[5] = {0.05, 0.03, 0.03, 0.03, 0.03};
+    for (int k = 0; k < 5; k++) {
+        const float n = Noise_tick();
+        const float f = base[k] + static_cast<float>(static_cast<double>(n * base[k]) * spread[k]);
+        a1[k] = Resonator_coefficientByPeriod(Resonator_withinHalfRate(f, 0.5f / samplePeriod), samplePeriod, -1.98);
+    }
+}
+
 template <class Count>
 inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
                               Count count, OutputDelay* delay) {
-    constexpr double spread[5] = {0.05, 0.03, 0.03, 0.03, 0.03};
     Particles_decay(p);
     if (Shaker_collides(count, Random_draw15() >> 5)) {
         Particles_collide(p);
-        for (int k = 0; k < 5; k++) {
-            const float n = Noise_tick();
-            const float f = base[k] + static_cast<float>(static_cast<double>(n * base[k]) * spread[k]);
-            bells[k].a1 = Resonator_coefficientByPeriod(Resonator_withinHalfRate(f, 0.5f / samplePeriod), samplePeriod, -1.98);
-        }
+        float a1[5];
+        SleighBells_retune(base, samplePeriod, a1);
+        for (int k = 0; k < 5; k++) bells[k].a1 = a1[k];
     }
     const float x = Noise_tick() * p->level;
     const float half = x * 0.5f;
@@ -66,6 +74,69 @@ inline float SleighBells_tick(Particles* p, std::span<Resonator, 5> bells, const
     const float y5 = Resonator_tick(&bells[4], third, kSleighBellsRest);
     const float s = y5 + (y4 + (y3 + (y2 + y1)));
     return quavelet::within(OutputDelay_push(delay, s) - s, -kSleighBellsLoudest, kSleighBellsLoudest);
+}
+
+// n samples of SleighBells_tick into out, the same values: in chunks of 64,
+// the first four bells in vector lanes, all five rung without the clamp and
+// the largest of their outputs kept (see Resonator_tickWatched); a chunk
+// whose bells passed the rest level runs again clamped from its start, its
+// draws taken again.
+template <class Count, class Sample>
+inline void SleighBells_run(Particles* p, std::span<Resonator, 5> bells, const float (&base)[5], float samplePeriod,
+                            Count count, OutputDelay* delay, Sample* out, int n) {
+    using quavelet::lanes::Floats4;
+    constexpr int kChunk = 64;
+    for (int start = 0; start < n; start += kChunk) {
+        const int len = n - start < kChunk ? n - start : kChunk;
+        const RandomState random0 = quavelet::detail::randomState;
+        Particles q = *p;
+        OutputDelay d = *delay;
+        Floats4 a1 = {bells[0].a1, bells[1].a1, bells[2].a1, bells[3].a1};
+        const Floats4 a2 = {bells[0].a2, bells[1].a2, bells[2].a2, bells[3].a2};
+        Floats4 y1 = {bells[0].y1, bells[1].y1, bells[2].y1, bells[3].y1};
+        Floats4 y2 = {bells[0].y2, bells[1].y2, bells[2].y2, bells[3].y2};
+        Resonator last = bells[4];
+        Floats4 peak = {0.0f, 0.0f, 0.0f, 0.0f};
+        float lastPeak = 0.0f;
+        for (int i = 0; i < len; i++) {
+            Particles_decay(&q);
+            if (Shaker_collides(count, Random_draw15() >> 5)) {
+                Particles_collide(&q);
+                float tuned[5];
+                SleighBells_retune(base, samplePeriod, tuned);
+                a1 = Floats4{tuned[0], tuned[1], tuned[2], tuned[3]};
+                last.a1 = tuned[4];
+            }
+            const float x = Noise_tick() * q.level;
+            const float half = x * 0.5f;
+            const float third = static_cast<float>(static_cast<double>(x) * 0.3);
+            Particles_fade(&q);
+            const Floats4 in = {x, x, x, half};
+            const Floats4 y = (in - a1 * y1) - a2 * y2;
+            y2 = y1;
+            y1 = y;
+            const Floats4 size = y < 0.0f ? -y : y;
+            peak = peak < size ? size : peak;  // a NaN leaves it
+            const float y5 = Resonator_tickWatched(&last, third, &lastPeak);
+            const float s = y5 + (y[3] + (y[2] + (y[1] + y[0])));
+            out[start + i] = quavelet::within(OutputDelay_push(&d, s) - s, -kSleighBellsLoudest, kSleighBellsLoudest);
+        }
+        if (!(peak[0] > kSleighBellsRest || peak[1] > kSleighBellsRest || peak[2] > kSleighBellsRest ||
+              peak[3] > kSleighBellsRest || lastPeak > kSleighBellsRest)) {
+            for (int k = 0; k < 4; k++) {
+                bells[k].a1 = a1[k];
+                bells[k].y = bells[k].y1 = y1[k];
+                bells[k].y2 = y2[k];
+            }
+            bells[4] = last;
+            *p = q;
+            *delay = d;
+            continue;
+        }
+        quavelet::detail::randomState = random0;
+        for (int i = 0; i < len; i++)
+            out[start + i] = SleighBells_tick(p, bells, base, samplePeriod, count, delay);
+    }
 }
 
 // ---------------------------------------------------------------- bamboo chimes

@@ -84,8 +84,7 @@ t_int* sleigh_perform(t_int* w) {
     for (int k = 1; k < 5; k++) Shaker_notice(x->x_res_freq[k], &x->x_resFreqCopy[k]);
 
     const std::int64_t count = x->x_count;
-    for (int i = 0; i < n; i++)
-        out[i] = SleighBells_tick(&shake, bells, x->x_res_freq, x->x_period, count, &delay);
+    SleighBells_run(&shake, std::span(bells), x->x_res_freq, x->x_period, count, &delay, out, n);
     if (Voice_restAbove(std::span(bells), &delay, kSleighBellsRest)) shake.energy = shake.level = 0.0f;
     Particles_recover(&shake);
     OutputDelay_recover(&delay);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "shakers/models.hpp"
 
@@ -130,4 +131,57 @@ TEST(ShakerEngine, OutputDelayGivesTheValueTwoSamplesBack) {
     EXPECT_EQ(OutputDelay_push(&d, 2.0f), 0.0f);
     EXPECT_EQ(OutputDelay_push(&d, 3.0f), 1.0f);
     EXPECT_EQ(OutputDelay_push(&d, 4.0f), 2.0f);
+}
+
+// The sleigh bells' block run against their one-sample step, bit for bit,
+// over blocks that ring as usual and that pass the rest level within a chunk
+// (run again clamped).
+namespace {
+
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& v) {
+    std::vector<std::uint32_t> b;
+    for (float f : v) b.push_back(std::bit_cast<std::uint32_t>(f));
+    return b;
+}
+
+}  // namespace
+
+TEST(ShakerEngine, SleighBellsRunGivesTheSamplesOfItsTicks) {
+    struct Case {
+        const char* name;
+        float base0;
+        float rate;
+        std::int64_t count;
+        float ringing;  // the first bell's past output at the start
+    };
+    for (const Case& c : {Case{"ordinary", 2500.0f, 44100.0f, 32, 0.0f},
+                          Case{"near half the rate", 11100.0f, 22050.0f, 128, 0.0f},
+                          Case{"past the rest level", 2500.0f, 44100.0f, 32, 2e4f}}) {
+        SCOPED_TRACE(c.name);
+        const float base[5] = {c.base0, 5300.0f, 6500.0f, 8300.0f, 9800.0f};
+        std::vector<float> out[2];
+        for (int way = 0; way < 2; way++) {
+            Random_seed(3);
+            Particles p{1.0f, 0.0f, Shaker_gainLn(static_cast<double>(c.count), 30.0), 0.97f, 0.9994f};
+            Resonator bells[5];
+            for (int k = 0; k < 5; k++) {
+                Resonator_clear(&bells[k]);
+                bells[k].a1 = Resonator_coefficient(base[k], c.rate, -1.98);
+                bells[k].a2 = 0.9801f;
+            }
+            bells[0].y1 = c.ringing;
+            OutputDelay d;
+            OutputDelay_clear(&d);
+            float block[128];
+            for (int b = 0; b < 16; b++) {
+                if (way == 0)
+                    SleighBells_run(&p, std::span(bells), base, 1.0f / c.rate, c.count, &d, block, 128);
+                else
+                    for (float& s : block) s = SleighBells_tick(&p, std::span(bells), base, 1.0f / c.rate, c.count, &d);
+                out[way].insert(out[way].end(), block, block + 128);
+                if (Voice_restAbove(std::span(bells), &d, kSleighBellsRest)) p.energy = p.level = 0.0f;
+            }
+        }
+        EXPECT_EQ(bitsOf(out[0]), bitsOf(out[1]));
+    }
 }
