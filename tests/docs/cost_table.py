@@ -7,10 +7,10 @@ beside the network the tool measures it with (or none), and each
 Usage: cost_table.py SOURCE_DIR"""
 
 import importlib.machinery
-import importlib.util
 import pathlib
 import re
 import sys
+import types
 
 BEGIN = "<!-- cost table:"
 END = "<!-- end of cost table -->"
@@ -21,8 +21,8 @@ ROW = re.compile(r"^(?P<label>.+?)\s+(?P<ns>\d+\.\d)\s+\d+\.\d-\d+\.\d\s+(?P<cor
 
 def load_cost_tool(path):
     loader = importlib.machinery.SourceFileLoader("cost_tool", str(path))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    module = types.ModuleType(loader.name)
+    module.__file__ = str(path)
     loader.exec_module(module)
     return module
 
