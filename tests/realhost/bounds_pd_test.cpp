@@ -23,32 +23,20 @@ struct Setting {
     std::string input = "";  // an object feeding the signal inlet
 };
 
-std::string escaped(std::string box) {
-    for (size_t at = box.find(", "); at != std::string::npos; at = box.find(", ", at + 4)) box.replace(at, 2, " \\, ");
-    return box;
-}
-
 void expectBounded(const std::vector<Setting>& settings, int rate, double seconds, const std::string& name) {
     realhost::Patch p;
     const int lb = p.obj("loadbang");
     const int second = p.obj("delay 1000");
-    const int metro = p.obj("metro 200");
-    const int later = p.obj("delay 100");
-    const int soft = p.msg("shake_max 0.9");
-    const int full = p.msg("shake_max 1");
     p.connect(lb, 0, second, 0);
-    p.connect(lb, 0, metro, 0);
-    p.connect(metro, 0, soft, 0);
-    p.connect(metro, 0, later, 0);
-    p.connect(later, 0, full, 0);
+    const auto [soft, full] = p.shakes(lb);
     std::vector<std::pair<int, int>> signals;
     for (const auto& s : settings) {
         const int o = p.obj(s.object);
-        const int first = p.msg(escaped(s.atLoad));
+        const int first = p.msg(realhost::escapedCommas(s.atLoad));
         p.connect(lb, 0, first, 0);
         p.connect(first, 0, o, 0);
         if (!s.later.empty()) {
-            const int then = p.msg(escaped(s.later));
+            const int then = p.msg(realhost::escapedCommas(s.later));
             const int when = s.laterMs == 1000 ? second : p.obj("delay " + std::to_string(s.laterMs));
             if (when != second) p.connect(lb, 0, when, 0);
             p.connect(when, 0, then, 0);

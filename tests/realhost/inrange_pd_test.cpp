@@ -26,20 +26,11 @@ std::vector<std::vector<float>> indicators(const std::vector<Setting>& settings,
     realhost::Patch p;
     const int lb = p.obj("loadbang");
     const int noise = p.obj("noise~");
-    const int metro = p.obj("metro 200");
-    const int later = p.obj("delay 100");
-    const int soft = p.msg("shake_max 0.9");
-    const int full = p.msg("shake_max 1");
-    p.connect(lb, 0, metro, 0);
-    p.connect(metro, 0, soft, 0);
-    p.connect(metro, 0, later, 0);
-    p.connect(later, 0, full, 0);
+    const auto [soft, full] = p.shakes(lb);
     std::vector<std::pair<int, int>> signals;
     for (const auto& s : settings) {
         const int o = p.obj(s.object);
-        std::string box = s.messages;  // commas escaped, as a patch file writes them
-        for (size_t at = box.find(", "); at != std::string::npos; at = box.find(", ", at + 4)) box.replace(at, 2, " \\, ");
-        const int m = p.msg(box);
+        const int m = p.msg(realhost::escapedCommas(s.messages));
         p.connect(lb, 0, m, 0);
         p.connect(m, 0, o, 0);
         if (s.shaken) {

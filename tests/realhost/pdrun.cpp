@@ -21,6 +21,11 @@
 
 namespace realhost {
 
+std::string escapedCommas(std::string box) {
+    for (size_t at = box.find(", "); at != std::string::npos; at = box.find(", ", at + 4)) box.replace(at, 2, " \\, ");
+    return box;
+}
+
 std::string messageBoxText(const std::vector<testhost::Message>& messages) {
     std::string text;
     for (auto& m : messages) {
@@ -71,6 +76,18 @@ int Patch::finiteness(int object, int outlet) {
     connect(object, outlet, zero, 0);
     connect(zero, 0, one, 0);
     return one;
+}
+
+std::pair<int, int> Patch::shakes(int loadbang) {
+    const int metro = obj("metro 200");
+    const int later = obj("delay 100");
+    const int soft = msg("shake_max 0.9");
+    const int full = msg("shake_max 1");
+    connect(loadbang, 0, metro, 0);
+    connect(metro, 0, soft, 0);
+    connect(metro, 0, later, 0);
+    connect(later, 0, full, 0);
+    return {soft, full};
 }
 
 void Patch::capture(const std::vector<std::pair<int, int>>& signals, int count, const std::string& wavPath,

@@ -14,6 +14,10 @@ namespace realhost {
 // exactly.
 std::string messageBoxText(const std::vector<testhost::Message>& messages);
 
+// A message box's text with its messages given as "a, b": the commas escaped,
+// as a patch file writes them.
+std::string escapedCommas(std::string box);
+
 // A patch built object by object; objects are numbered in creation order.
 class Patch {
 public:
@@ -27,6 +31,9 @@ public:
     // stores NaN as 0, so a signal's NaN shows only this way. Returns the
     // object whose outlet 0 carries it.
     int finiteness(int object, int outlet);
+    // Two message boxes, "shake_max 0.9" and "shake_max 1", sent in turn every
+    // 100 ms from `loadbang` on; connect both to a shaker to keep it shaking.
+    std::pair<int, int> shakes(int loadbang);
 
     // Records `count` samples of each signal (object, outlet) from the first
     // DSP tick on, writes them to `wavPath` (one channel each), then quits;
