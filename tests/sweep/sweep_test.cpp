@@ -250,6 +250,14 @@ std::vector<std::vector<float>> afterHostile(const std::string& name, const std:
     return o.run(blocks);
 }
 
+// The probes of a class, read off an object made for the purpose (none when
+// it does not create).
+std::vector<Probe> probesOf(const ClassInfo& c, int blockSize) {
+    Object sample(c.name);
+    if (!sample) return {};
+    return probes(c, sample, blockSize);
+}
+
 }  // namespace
 
 TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
@@ -259,13 +267,7 @@ TEST(Sweep, EveryClassRecoversFromNonFiniteValues) {
         if (!c.hasDsp) continue;
         SCOPED_TRACE(c.name);
         Host host(44100, kBlock);
-        std::vector<Probe> all;
-        {
-            Object sample(c.name);
-            if (!sample) continue;
-            all = probes(c, sample, kBlock);
-        }
-        for (const auto& p : all) {
+        for (const auto& p : probesOf(c, kBlock)) {
             const auto out = afterHostile(c.name, p.hostile, p.restore, 4, kBlock);
             for (size_t s = 0; s < out.size(); s++)
                 for (size_t i = kBlock; i < out[s].size(); i++)
@@ -296,16 +298,12 @@ TEST(Sweep, EveryClassIsBackNearItsLevelAfterHugeValues) {
         if (!c.hasDsp) continue;
         SCOPED_TRACE(c.name);
         Host host(44100, kBlock);
+        // one probe for each method and inlet: its ordinary value is what counts
         std::vector<Probe> all;
-        {
-            Object sample(c.name);
-            if (!sample) continue;
-            // one probe for each method and inlet: its ordinary value is what counts
-            for (auto& p : probes(c, sample, kBlock))
-                if (p.what.find("samples at") == std::string::npos &&
-                    p.what.substr(p.what.rfind(' ') + 1) == std::to_string(nonFiniteValues[0]))
-                    all.push_back(p);
-        }
+        for (auto& p : probesOf(c, kBlock))
+            if (p.what.find("samples at") == std::string::npos &&
+                p.what.substr(p.what.rfind(' ') + 1) == std::to_string(nonFiniteValues[0]))
+                all.push_back(p);
         auto play = [&](const Probe& p, const std::function<void(Object&)>& hostile) {
             return peakFrom(afterHostile(c.name, hostile, p.restore, 8, kBlock), 2 * kBlock);
         };
