@@ -20,7 +20,6 @@ struct t_wuter {
     t_object x_obj;
     float x_energy;  // the sound level each drop starts at; never changes
     Resonator x_res[3];
-    CoefficientGlide x_glide[3];  // each resonator's coefficient as its centre glides
     float x_level;      // sound level
     float x_amp[3];     // each resonator's input amplitude
     float x_soundDecay;
@@ -56,7 +55,6 @@ void* wuter_new(t_floatarg) {
     constexpr double angles[3] = {3769.9111842, 7539.8223684, 11309.7335526};
     for (int k = 0; k < 3; k++) {
         Resonator_clear(&x->x_res[k]);
-        CoefficientGlide_clear(&x->x_glide[k]);
         x->x_freq[k] = static_cast<float>(angles[k] / static_cast<double>(x->x_sr));
         x->x_res[k].a1 = static_cast<float>(quavelet::math::cos(static_cast<double>(x->x_freq[k])) * -1.997);
         x->x_res[k].a2 = 0.99700224f;
@@ -117,10 +115,8 @@ t_int* wuter_perform(t_int* w) {
     const int n = quavelet::argCount(w, 4);
     Drop d{x->x_level, x->x_leftGain, x->x_rightGain, {}, {}};
     Resonator res[3];
-    CoefficientGlide glide[3];
     for (int k = 0; k < 3; k++) {
         res[k] = x->x_res[k];
-        glide[k] = x->x_glide[k];
         d.freq[k] = x->x_freq[k];
         d.amp[k] = x->x_amp[k];
     }
@@ -137,11 +133,11 @@ t_int* wuter_perform(t_int* w) {
     const float energy = x->x_energy, base = x->x_res_freq, spread = x->x_spread, randomness = x->x_randomness;
     const float soundDecay = x->x_soundDecay, sr = x->x_sr;
     // In chunks, three passes: the drops, draws and glides sample by sample;
-    // each resonator's coefficients over the chunk, its glide alone in the
-    // registers; then the resonators and the output. Every value is
-    // computed as in one pass, in the same order.
+    // the coefficients of the gliding centres over the chunk, in lanes;
+    // then the resonators and the output. Every value is computed as in
+    // one pass, in the same order.
     constexpr int kChunk = 64;
-    float freqAt[3][kChunk], coefficientAt[3][kChunk], inputAt[3][kChunk], leftAt[kChunk], rightAt[kChunk];
+    float freqAt[3][kChunk + 1], coefficientAt[3][kChunk + 1], inputAt[3][kChunk], leftAt[kChunk], rightAt[kChunk];
     bool glidesAt[3][kChunk];
     for (int start = 0; start < n; start += kChunk) {
         const int m = n - start < kChunk ? n - start : kChunk;
@@ -161,18 +157,13 @@ t_int* wuter_perform(t_int* w) {
             rightAt[i] = d.rightGain;
         }
         for (int k = 0; k < 3; k++) {
-            CoefficientGlide g = glide[k];
-            float a1 = res[k].a1;
-            for (int i = 0; i < m; i++) {
-                if (glidesAt[k][i]) a1 = CoefficientGlide_next(&g, freqAt[k][i], sr, -1.997);
-                coefficientAt[k][i] = a1;
-            }
-            glide[k] = g;
+            freqAt[k][m] = freqAt[k][m - 1];  // read when m is odd
+            Resonator_coefficients(freqAt[k], glidesAt[k], m, sr, -1.997, coefficientAt[k]);
         }
         for (int i = 0; i < m; i++) {
             float y[3];
             for (int k = 0; k < 3; k++) {
-                res[k].a1 = coefficientAt[k][i];
+                if (glidesAt[k][i]) res[k].a1 = coefficientAt[k][i];
                 y[k] = Resonator_tick(&res[k], inputAt[k][i], kDropsRest);
             }
             const float s = (y[2] + (y[1] + y[0])) * 4.0f;
@@ -189,7 +180,6 @@ t_int* wuter_perform(t_int* w) {
         Resonator_recover(&res[k]);
         quavelet::settle(d.freq[k], d.amp[k]);
         x->x_res[k] = res[k];
-        x->x_glide[k] = glide[k];
         x->x_freq[k] = d.freq[k];
         x->x_amp[k] = d.amp[k];
     }
