@@ -10,29 +10,51 @@
 // rate and constant are rounded as Resonator_coefficient rounds them.
 #pragma once
 
+#include <bit>
 #include <cmath>
 
 #include "frame/lanes.hpp"
 #include "frame/math.hpp"
 #include "shakers/engine.hpp"
 
-// out[i] = Resonator_coefficient(f[i], sampleRate, minusTwoR) for every i
-// < n where wanted[i]; elsewhere out[i] is of no use. Both run in pairs:
-// with n odd, f[n] is read (and must be a value) and out[n] written.
-inline void Resonator_coefficients(const float* f, const bool* wanted, int n, float sampleRate, double minusTwoR,
-                                   float* out) {
+// The coefficient of each of n samples of a centre that glides where
+// glides[i]: out[i] = Resonator_coefficient(f[i], sampleRate, minusTwoR)
+// where it glides, and the coefficient before it where it does not (`held`
+// before the first); `gliding` is how many of the n glide. Pairs of centres
+// are read: with n odd, f[n] is read (and must be a value) and out[n]
+// written. Returns the last coefficient.
+inline float Resonator_glidingCoefficients(const float* f, const bool* glides, int n, int gliding, float sampleRate,
+                                           double minusTwoR, float held, float* out) {
     using quavelet::lanes::Doubles2;
     using quavelet::lanes::Floats2;
+    if (gliding == 0) {
+        for (int i = 0; i < n; i++) out[i] = held;
+        return held;
+    }
     const double rate = sampleRate;
+    // the range of v over the run, and v - v summed, a NaN once a centre
+    // is not finite
+    Doubles2 highest = {-1.0, -1.0}, lowest = {1.0, 1.0}, notFinite = {0.0, 0.0};
     for (int i = 0; i < n; i += 2) {
         const Doubles2 w = __builtin_convertvector((Floats2{f[i], f[i + 1]}), Doubles2) * 6.283185307 / rate;
         const Doubles2 v = w * quavelet::math::detail::twoOverPi;
-        const auto kernelAlone = (v <= 0.5) & (v >= -0.5);  // false for NaN
+        highest = v > highest ? v : highest;
+        lowest = v < lowest ? v : lowest;
+        notFinite += v - v;
         const Floats2 a1 = __builtin_convertvector(quavelet::math::detail::cosKernel(w) * minusTwoR, Floats2);
         out[i] = a1[0];
         out[i + 1] = a1[1];
-        if (kernelAlone[0] && kernelAlone[1]) continue;
-        for (int k = i; k < i + 2 && k < n; k++)
-            if (wanted[k]) out[k] = Resonator_coefficient(f[k], sampleRate, minusTwoR);
     }
+    // the rare centre past the kernel's range, where it glides, the full way
+    const double notFiniteSum = notFinite[0] + notFinite[1];
+    if (!(highest[0] <= 0.5 && highest[1] <= 0.5 && lowest[0] >= -0.5 && lowest[1] >= -0.5 && notFiniteSum == 0.0))
+        for (int i = 0; i < n; i++)
+            if (glides[i] && !(std::fabs(static_cast<double>(f[i]) * 6.283185307 / rate * quavelet::math::detail::twoOverPi) <= 0.5))
+                out[i] = Resonator_coefficient(f[i], sampleRate, minusTwoR);
+    if (gliding < n)
+        for (int i = 0; i < n; i++) {
+            if (glides[i]) held = out[i];
+            out[i] = held;
+        }
+    return out[n - 1];
 }

@@ -16,6 +16,11 @@ t_class* wuter_class;
 // rest (Voice_restAbove).
 constexpr float kDropsRest = 2000.0f;
 
+// A resonator's centre glides while its amplitude, in double, exceeds
+// 0.001: as a float, while it exceeds the float just below 0.001.
+constexpr float kAudibleAbove = 0x1.0624dcp-10f;
+static_assert(static_cast<double>(kAudibleAbove) < 0.001 && static_cast<double>(0x1.0624dep-10f) > 0.001);
+
 struct t_wuter {
     t_object x_obj;
     float x_energy;  // the sound level each drop starts at; never changes
@@ -141,12 +146,14 @@ t_int* wuter_perform(t_int* w) {
     bool glidesAt[3][kChunk];
     for (int start = 0; start < n; start += kChunk) {
         const int m = n - start < kChunk ? n - start : kChunk;
+        int gliding[3] = {0, 0, 0};
         for (int i = 0; i < m; i++) {
             // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
             if (count > (Random_draw15() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
             for (int k = 0; k < 3; k++) {
                 d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
-                glidesAt[k][i] = static_cast<double>(d.amp[k]) > 0.001;
+                glidesAt[k][i] = d.amp[k] > kAudibleAbove;
+                gliding[k] += glidesAt[k][i];
                 if (glidesAt[k][i]) d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
                 freqAt[k][i] = d.freq[k];
             }
@@ -158,12 +165,13 @@ t_int* wuter_perform(t_int* w) {
         }
         for (int k = 0; k < 3; k++) {
             freqAt[k][m] = freqAt[k][m - 1];  // read when m is odd
-            Resonator_coefficients(freqAt[k], glidesAt[k], m, sr, -1.997, coefficientAt[k]);
+            res[k].a1 = Resonator_glidingCoefficients(freqAt[k], glidesAt[k], m, gliding[k], sr, -1.997, res[k].a1,
+                                                      coefficientAt[k]);
         }
         for (int i = 0; i < m; i++) {
             float y[3];
             for (int k = 0; k < 3; k++) {
-                if (glidesAt[k][i]) res[k].a1 = coefficientAt[k][i];
+                res[k].a1 = coefficientAt[k][i];
                 y[k] = Resonator_tick(&res[k], inputAt[k][i], kDropsRest);
             }
             const float s = (y[2] + (y[1] + y[0])) * 4.0f;

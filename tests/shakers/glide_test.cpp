@@ -7,31 +7,35 @@
 #include "shakers/glide.hpp"
 
 // Coefficients of gliding centres, two at a time in lanes: the very floats
-// of Resonator_coefficient, for centres that glide as a drop's do, across
-// the eighth of the rate where the cosine kernel alone stops being the
-// library's cosine, and for centres no kernel can take.
+// of Resonator_coefficient (held where a centre stops gliding), for centres
+// that glide as a drop's do, across the eighth of the rate where the cosine
+// kernel alone stops being the library's cosine, and for centres no kernel
+// can take.
 
 namespace {
 
-// Every wanted coefficient against Resonator_coefficient; odd counts read
-// one centre past the end, as the lanes do.
-int mismatches(const std::vector<float>& centres, const std::vector<bool>& wanted, float sr) {
+// Every coefficient against Resonator_coefficient where the centre glides,
+// and against the one before it where it does not (-7 before the first);
+// odd counts read one centre past the end, as the lanes do.
+int mismatches(const std::vector<float>& centres, const std::vector<bool>& glides, float sr) {
     const int n = static_cast<int>(centres.size());
-    std::vector<float> f(centres), out(static_cast<std::size_t>(n) + 1, -7.0f);
+    std::vector<float> f(centres), out(static_cast<std::size_t>(n) + 1, 99.0f);
     f.push_back(f.empty() ? 0.0f : f.back());
-    std::vector<char> want(wanted.begin(), wanted.end());
-    want.push_back(0);
-    Resonator_coefficients(f.data(), reinterpret_cast<const bool*>(want.data()), n, sr, -1.997, out.data());
+    std::vector<char> glide(glides.begin(), glides.end());
+    int gliding = 0;
+    for (char g : glide) gliding += g;
+    const float last = Resonator_glidingCoefficients(f.data(), reinterpret_cast<const bool*>(glide.data()), n, gliding,
+                                                     sr, -1.997, -7.0f, out.data());
     int wrong = 0;
-    for (int i = 0; i < n; i++) {
-        if (!want[static_cast<std::size_t>(i)]) continue;
-        const float full = Resonator_coefficient(f[static_cast<std::size_t>(i)], sr, -1.997);
-        const float got = out[static_cast<std::size_t>(i)];
-        const bool same = got == full || (std::isnan(got) && std::isnan(full));
-        if (!same && wrong == 0) ADD_FAILURE() << "centre " << f[static_cast<std::size_t>(i)] << " at " << sr << ": " << got << " against " << full;
+    float expected = -7.0f;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); i++) {
+        if (glide[i]) expected = Resonator_coefficient(f[i], sr, -1.997);
+        const bool same = out[i] == expected || (std::isnan(out[i]) && std::isnan(expected));
+        if (!same && wrong == 0) ADD_FAILURE() << "centre " << f[i] << " at " << sr << ": " << out[i] << " against " << expected;
         wrong += !same;
     }
-    return wrong;
+    const bool lastSame = last == expected || (std::isnan(last) && std::isnan(expected));
+    return wrong + !lastSame;
 }
 
 }  // namespace
@@ -60,13 +64,13 @@ TEST(GlidingCoefficients, AreTheFullCosinesFloatsWhereTheKernelStops) {
 
 // Centres that are not finite, zero, negative or far beyond the rate, one
 // at a time beside an ordinary one in the other lane and at an odd count;
-// where a centre is not wanted it may be anything.
+// where a centre does not glide it may be anything, and is held.
 TEST(GlidingCoefficients, HostileCentresTakeTheFullWayOnlyWhereWanted) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     for (float hostile : {inf, -inf, std::nanf(""), -500.0f, 0.0f, -0.0f, 1e30f, 9000.0f, 1e-40f}) {
         EXPECT_EQ(mismatches({700.0f, hostile}, {true, true}, 44100.0f), 0) << hostile;
         EXPECT_EQ(mismatches({hostile, 700.0f, hostile}, {true, true, true}, 44100.0f), 0) << hostile;
-        EXPECT_EQ(mismatches({hostile, 700.0f}, {false, true}, 44100.0f), 0) << hostile;
+        EXPECT_EQ(mismatches({hostile, 700.0f, hostile, 800.0f}, {false, true, false, true}, 44100.0f), 0) << hostile;
+        EXPECT_EQ(mismatches({hostile, hostile, 700.0f}, {false, false, false}, 44100.0f), 0) << hostile;
     }
-    EXPECT_EQ(mismatches({}, {}, 44100.0f), 0);
 }
