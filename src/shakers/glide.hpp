@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "frame/lanes.hpp"
 #include "frame/math.hpp"
@@ -20,11 +21,13 @@
 // The coefficient of each of n samples of a centre that glides where
 // glides[i]: out[i] = Resonator_coefficient(f[i], sampleRate, minusTwoR)
 // where it glides, and the coefficient before it where it does not (`held`
-// before the first); `gliding` is how many of the n glide. Pairs of centres
-// are read: with n odd, f[n] is read (and must be a value) and out[n]
-// written. Returns the last coefficient.
-inline float Resonator_glidingCoefficients(const float* f, const bool* glides, int n, int gliding, float sampleRate,
-                                           double minusTwoR, float held, float* out) {
+// before the first); `gliding` is how many of the n glide. Centres and
+// whether they glide are read Stride apart (f[i] is f[i * Stride]), in
+// pairs: with n odd, f[n] is read (and must be a value) and out[n] written.
+// Returns the last coefficient.
+template <int Stride = 1>
+inline float Resonator_glidingCoefficients(const float* f, const std::int32_t* glides, int n, int gliding,
+                                           float sampleRate, double minusTwoR, float held, float* out) {
     using quavelet::lanes::Doubles2;
     using quavelet::lanes::Floats2;
     if (gliding == 0) {
@@ -36,7 +39,7 @@ inline float Resonator_glidingCoefficients(const float* f, const bool* glides, i
     // is not finite
     Doubles2 highest = {-1.0, -1.0}, lowest = {1.0, 1.0}, notFinite = {0.0, 0.0};
     for (int i = 0; i < n; i += 2) {
-        const Doubles2 w = __builtin_convertvector((Floats2{f[i], f[i + 1]}), Doubles2) * 6.283185307 / rate;
+        const Doubles2 w = __builtin_convertvector((Floats2{f[i * Stride], f[(i + 1) * Stride]}), Doubles2) * 6.283185307 / rate;
         const Doubles2 v = w * quavelet::math::detail::twoOverPi;
         highest = v > highest ? v : highest;
         lowest = v < lowest ? v : lowest;
@@ -49,11 +52,12 @@ inline float Resonator_glidingCoefficients(const float* f, const bool* glides, i
     const double notFiniteSum = notFinite[0] + notFinite[1];
     if (!(highest[0] <= 0.5 && highest[1] <= 0.5 && lowest[0] >= -0.5 && lowest[1] >= -0.5 && notFiniteSum == 0.0))
         for (int i = 0; i < n; i++)
-            if (glides[i] && !(std::fabs(static_cast<double>(f[i]) * 6.283185307 / rate * quavelet::math::detail::twoOverPi) <= 0.5))
-                out[i] = Resonator_coefficient(f[i], sampleRate, minusTwoR);
+            if (glides[i * Stride] &&
+                !(std::fabs(static_cast<double>(f[i * Stride]) * 6.283185307 / rate * quavelet::math::detail::twoOverPi) <= 0.5))
+                out[i] = Resonator_coefficient(f[i * Stride], sampleRate, minusTwoR);
     if (gliding < n)
         for (int i = 0; i < n; i++) {
-            if (glides[i]) held = out[i];
+            if (glides[i * Stride]) held = out[i];
             out[i] = held;
         }
     return out[n - 1];

@@ -90,6 +90,20 @@ void wuter_res_freq(t_wuter* x, t_floatarg f) { x->x_res_freq = quavelet::single
 void wuter_shake_dump(t_wuter* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
 void wuter_shake_max(t_wuter* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
+using quavelet::lanes::Floats4;
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+
+// Each lane times c in double, rounded back to single, as the scalar
+// static_cast<float>(static_cast<double>(v) * c) gives it.
+inline Floats4 timesInDouble(Floats4 v, double c) {
+    using quavelet::lanes::Doubles2;
+    using quavelet::lanes::Floats2;
+    const Doubles2 low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Doubles2) * c;
+    const Doubles2 high = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Doubles2) * c;
+    return __builtin_shufflevector(__builtin_convertvector(low, Floats2), __builtin_convertvector(high, Floats2), 0, 1, 2,
+                                   3);
+}
+
 // What a drop sets: its place, one resonator's frequency and amplitude.
 struct Drop {
     float level, leftGain, rightGain;
@@ -137,42 +151,50 @@ t_int* wuter_perform(t_int* w) {
     const std::int64_t count = x->x_count;
     const float energy = x->x_energy, base = x->x_res_freq, spread = x->x_spread, randomness = x->x_randomness;
     const float soundDecay = x->x_soundDecay, sr = x->x_sr;
-    // In chunks, three passes: the drops, draws and glides sample by sample;
-    // the coefficients of the gliding centres over the chunk, in lanes;
-    // then the resonators and the output. Every value is computed as in
-    // one pass, in the same order.
+    // In chunks, three passes: the drops, draws, decays and glides sample
+    // by sample, the three resonators in lanes (the fourth idle); the
+    // coefficients of the gliding centres over the chunk, in lanes; then the
+    // resonators and the output. Every value is computed as in one pass, in
+    // the same order.
     constexpr int kChunk = 64;
-    float freqAt[3][kChunk + 1], coefficientAt[3][kChunk + 1], inputAt[3][kChunk], leftAt[kChunk], rightAt[kChunk];
-    bool glidesAt[3][kChunk];
+    alignas(16) float freqAt[kChunk + 1][4];
+    alignas(16) float inputAt[kChunk][4];
+    alignas(16) std::int32_t glidesAt[kChunk][4];
+    float coefficientAt[3][kChunk + 1], leftAt[kChunk], rightAt[kChunk];
     for (int start = 0; start < n; start += kChunk) {
         const int m = n - start < kChunk ? n - start : kChunk;
-        int gliding[3] = {0, 0, 0};
+        Floats4 amp = {d.amp[0], d.amp[1], d.amp[2], 0.0f}, freq = {d.freq[0], d.freq[1], d.freq[2], 0.0f};
+        Ints4 gliding = {0, 0, 0, 0};
         for (int i = 0; i < m; i++) {
             // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
-            if (count > (Random_draw15() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
-            for (int k = 0; k < 3; k++) {
-                d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
-                glidesAt[k][i] = d.amp[k] > kAudibleAbove;
-                gliding[k] += glidesAt[k][i];
-                if (glidesAt[k][i]) d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
-                freqAt[k][i] = d.freq[k];
+            if (count > (Random_draw15() * 32767) / 32768) {
+                for (int k = 0; k < 3; k++) d.amp[k] = amp[k], d.freq[k] = freq[k];
+                wuter_drop(&d, energy, base, spread, randomness);
+                amp = Floats4{d.amp[0], d.amp[1], d.amp[2], 0.0f};
+                freq = Floats4{d.freq[0], d.freq[1], d.freq[2], 0.0f};
             }
+            amp = timesInDouble(amp, 0.9985);
+            const Ints4 glides = amp > kAudibleAbove;
+            gliding -= glides;
+            freq = glides ? timesInDouble(freq, 1.0001) : freq;
+            __builtin_memcpy(freqAt[i], &freq, sizeof freq);
+            __builtin_memcpy(glidesAt[i], &glides, sizeof glides);
             d.level = soundDecay * d.level;
-            const float in = Noise_tick() * d.level;
-            for (int k = 0; k < 3; k++) inputAt[k][i] = d.amp[k] * in;
+            const Floats4 input = amp * (Noise_tick() * d.level);
+            __builtin_memcpy(inputAt[i], &input, sizeof input);
             leftAt[i] = d.leftGain;
             rightAt[i] = d.rightGain;
         }
-        for (int k = 0; k < 3; k++) {
-            freqAt[k][m] = freqAt[k][m - 1];  // read when m is odd
-            res[k].a1 = Resonator_glidingCoefficients(freqAt[k], glidesAt[k], m, gliding[k], sr, -1.997, res[k].a1,
-                                                      coefficientAt[k]);
-        }
+        for (int k = 0; k < 3; k++) d.amp[k] = amp[k], d.freq[k] = freq[k];
+        __builtin_memcpy(freqAt[m], freqAt[m - 1], sizeof freqAt[m]);  // read when m is odd
+        for (int k = 0; k < 3; k++)
+            res[k].a1 = Resonator_glidingCoefficients<4>(&freqAt[0][k], &glidesAt[0][k], m, gliding[k], sr, -1.997,
+                                                         res[k].a1, coefficientAt[k]);
         for (int i = 0; i < m; i++) {
             float y[3];
             for (int k = 0; k < 3; k++) {
                 res[k].a1 = coefficientAt[k][i];
-                y[k] = Resonator_tick(&res[k], inputAt[k][i], kDropsRest);
+                y[k] = Resonator_tick(&res[k], inputAt[i][k], kDropsRest);
             }
             const float s = (y[2] + (y[1] + y[0])) * 4.0f;
             const float out = OutputDelay_push(&delay, s) - s;

@@ -21,11 +21,10 @@ int mismatches(const std::vector<float>& centres, const std::vector<bool>& glide
     const int n = static_cast<int>(centres.size());
     std::vector<float> f(centres), out(static_cast<std::size_t>(n) + 1, 99.0f);
     f.push_back(f.empty() ? 0.0f : f.back());
-    std::vector<char> glide(glides.begin(), glides.end());
+    std::vector<std::int32_t> glide(glides.begin(), glides.end());
     int gliding = 0;
-    for (char g : glide) gliding += g;
-    const float last = Resonator_glidingCoefficients(f.data(), reinterpret_cast<const bool*>(glide.data()), n, gliding,
-                                                     sr, -1.997, -7.0f, out.data());
+    for (std::int32_t g : glide) gliding += g;
+    const float last = Resonator_glidingCoefficients(f.data(), glide.data(), n, gliding, sr, -1.997, -7.0f, out.data());
     int wrong = 0;
     float expected = -7.0f;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); i++) {
