@@ -96,12 +96,8 @@ using Ints4 = std::int32_t __attribute__((vector_size(16)));
 // Each lane times c in double, rounded back to single, as the scalar
 // static_cast<float>(static_cast<double>(v) * c) gives it.
 inline Floats4 timesInDouble(Floats4 v, double c) {
-    using quavelet::lanes::Doubles2;
-    using quavelet::lanes::Floats2;
-    const Doubles2 low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Doubles2) * c;
-    const Doubles2 high = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Doubles2) * c;
-    return __builtin_shufflevector(__builtin_convertvector(low, Floats2), __builtin_convertvector(high, Floats2), 0, 1, 2,
-                                   3);
+    using quavelet::lanes::Doubles4;
+    return __builtin_convertvector(__builtin_convertvector(v, Doubles4) * c, Floats4);
 }
 
 // What a drop sets: its place, one resonator's frequency and amplitude.
