@@ -10,7 +10,6 @@
 // rate and constant are rounded as Resonator_coefficient rounds them.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -39,7 +38,8 @@ inline float Resonator_glidingCoefficients(const float* f, const std::int32_t* g
     // is not finite
     Doubles2 highest = {-1.0, -1.0}, lowest = {1.0, 1.0}, notFinite = {0.0, 0.0};
     for (int i = 0; i < n; i += 2) {
-        const Doubles2 w = __builtin_convertvector((Floats2{f[i * Stride], f[(i + 1) * Stride]}), Doubles2) * 6.283185307 / rate;
+        const Floats2 centres = {f[i * Stride], f[(i + 1) * Stride]};
+        const Doubles2 w = Resonator_angle(__builtin_convertvector(centres, Doubles2), rate);
         const Doubles2 v = w * quavelet::math::detail::twoOverPi;
         highest = v > highest ? v : highest;
         lowest = v < lowest ? v : lowest;
@@ -51,10 +51,11 @@ inline float Resonator_glidingCoefficients(const float* f, const std::int32_t* g
     // the rare centre past the kernel's range, where it glides, the full way
     const double notFiniteSum = notFinite[0] + notFinite[1];
     if (!(highest[0] <= 0.5 && highest[1] <= 0.5 && lowest[0] >= -0.5 && lowest[1] >= -0.5 && notFiniteSum == 0.0))
-        for (int i = 0; i < n; i++)
-            if (glides[i * Stride] &&
-                !(std::fabs(static_cast<double>(f[i * Stride]) * 6.283185307 / rate * quavelet::math::detail::twoOverPi) <= 0.5))
+        for (int i = 0; i < n; i++) {
+            const double v = Resonator_angle(static_cast<double>(f[i * Stride]), rate) * quavelet::math::detail::twoOverPi;
+            if (glides[i * Stride] && !(std::fabs(v) <= 0.5))
                 out[i] = Resonator_coefficient(f[i * Stride], sampleRate, minusTwoR);
+        }
     if (gliding < n)
         for (int i = 0; i < n; i++) {
             if (glides[i * Stride]) held = out[i];

@@ -30,7 +30,8 @@ int mismatches(const std::vector<float>& centres, const std::vector<bool>& glide
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); i++) {
         if (glide[i]) expected = Resonator_coefficient(f[i], sr, -1.997);
         const bool same = out[i] == expected || (std::isnan(out[i]) && std::isnan(expected));
-        if (!same && wrong == 0) ADD_FAILURE() << "centre " << f[i] << " at " << sr << ": " << out[i] << " against " << expected;
+        if (!same && wrong == 0)
+            ADD_FAILURE() << "centre " << f[i] << " at " << sr << ": " << out[i] << " against " << expected;
         wrong += !same;
     }
     const bool lastSame = last == expected || (std::isnan(last) && std::isnan(expected));
@@ -43,7 +44,8 @@ TEST(GlidingCoefficients, AreTheFullCosinesFloatsOverLongGlides) {
     for (float sr : {8000.0f, 44100.0f, 48000.0f, 96000.0f})
         for (float start : {20.0f, 300.0f, 500.0f, 1234.5f, 3000.0f, 0.1f * sr, 0.3f * sr, 0.45f * sr, 0.6f * sr}) {
             std::vector<float> f;
-            for (float c = start; f.size() < 5001; c = static_cast<float>(static_cast<double>(c) * 1.0001)) f.push_back(c);
+            for (float c = start; f.size() < 5001; c = static_cast<float>(static_cast<double>(c) * 1.0001))
+                f.push_back(c);
             EXPECT_EQ(mismatches(f, std::vector<bool>(f.size(), true), sr), 0) << start;
         }
 }
@@ -56,7 +58,8 @@ TEST(GlidingCoefficients, AreTheFullCosinesFloatsWhereTheKernelStops) {
             std::vector<float> f;
             float c = edge;
             for (int k = 0; k < 3000; k++) c = std::nextafter(c, -std::numeric_limits<float>::infinity());
-            for (int k = 0; k < 6001; k++, c = std::nextafter(c, std::numeric_limits<float>::infinity())) f.push_back(c);
+            for (int k = 0; k < 6001; k++, c = std::nextafter(c, std::numeric_limits<float>::infinity()))
+                f.push_back(c);
             EXPECT_EQ(mismatches(f, std::vector<bool>(f.size(), true), sr), 0) << edge;
         }
 }
