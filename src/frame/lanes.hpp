@@ -10,5 +10,6 @@ namespace quavelet::lanes {
 using Floats4 = float __attribute__((vector_size(16)));
 using Floats2 = float __attribute__((vector_size(8)));
 using Doubles2 = double __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));  // two registers of two where a register holds two
 
 }  // namespace quavelet::lanes

@@ -55,10 +55,12 @@ inline double sinKernel(double r) {
     return r + r * r2 * p;
 }
 
-inline double cosKernel(double r) {
-    const double r2 = r * r;
-    double p = -inverseFactorial(18);
-    p = p * r2 + inverseFactorial(16);
+// For a double or a vector of doubles (each lane the scalar arithmetic).
+template <class Real>
+inline Real cosKernel(Real r) {
+    const Real r2 = r * r;
+    Real p = r2 * -inverseFactorial(18);
+    p = p + inverseFactorial(16);
     p = p * r2 - inverseFactorial(14);
     p = p * r2 + inverseFactorial(12);
     p = p * r2 - inverseFactorial(10);

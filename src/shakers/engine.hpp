@@ -79,11 +79,18 @@ inline float Resonator_tickWatched(Resonator* r, float x, float* peak) {
     return r->y;
 }
 
-// a1 for centre f: the angle in double from the decimal 2 pi and the rate,
-// its cosine times the double constant -2R, rounded once.
+// The angle of centre f, in double, from the decimal 2 pi and the rate (for
+// a double or a vector of doubles, lane by lane).
+template <class Real>
+inline Real Resonator_angle(Real f, double sampleRate) {
+    return f * 6.283185307 / sampleRate;
+}
+
+// a1 for centre f: the cosine of its angle times the double constant -2R,
+// rounded once.
 inline float Resonator_coefficient(float f, float sampleRate, double minusTwoR) {
-    return static_cast<float>(quavelet::math::cos(static_cast<double>(f) * 6.283185307 / static_cast<double>(sampleRate)) *
-                              minusTwoR);
+    return static_cast<float>(
+        quavelet::math::cos(Resonator_angle(static_cast<double>(f), static_cast<double>(sampleRate))) * minusTwoR);
 }
 
 // The same with the angle formed by multiplying with the sample period.

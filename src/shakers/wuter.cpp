@@ -16,11 +16,15 @@ t_class* wuter_class;
 // rest (Voice_restAbove).
 constexpr float kDropsRest = 2000.0f;
 
+// A resonator's centre glides while its amplitude, in double, exceeds
+// 0.001: as a float, while it exceeds the float just below 0.001.
+constexpr float kAudibleAbove = 0x1.0624dcp-10f;
+static_assert(static_cast<double>(kAudibleAbove) < 0.001 && static_cast<double>(0x1.0624dep-10f) > 0.001);
+
 struct t_wuter {
     t_object x_obj;
     float x_energy;  // the sound level each drop starts at; never changes
     Resonator x_res[3];
-    CoefficientGlide x_glide[3];  // each resonator's coefficient as its centre glides
     float x_level;      // sound level
     float x_amp[3];     // each resonator's input amplitude
     float x_soundDecay;
@@ -56,7 +60,6 @@ void* wuter_new(t_floatarg) {
     constexpr double angles[3] = {3769.9111842, 7539.8223684, 11309.7335526};
     for (int k = 0; k < 3; k++) {
         Resonator_clear(&x->x_res[k]);
-        CoefficientGlide_clear(&x->x_glide[k]);
         x->x_freq[k] = static_cast<float>(angles[k] / static_cast<double>(x->x_sr));
         x->x_res[k].a1 = static_cast<float>(quavelet::math::cos(static_cast<double>(x->x_freq[k])) * -1.997);
         x->x_res[k].a2 = 0.99700224f;
@@ -86,6 +89,16 @@ void wuter_bang(t_wuter* x) {
 void wuter_res_freq(t_wuter* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
 void wuter_shake_dump(t_wuter* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
 void wuter_shake_max(t_wuter* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
+
+using quavelet::lanes::Floats4;
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+
+// Each lane times c in double, rounded back to single, as the scalar
+// static_cast<float>(static_cast<double>(v) * c) gives it.
+inline Floats4 timesInDouble(Floats4 v, double c) {
+    using quavelet::lanes::Doubles4;
+    return __builtin_convertvector(__builtin_convertvector(v, Doubles4) * c, Floats4);
+}
 
 // What a drop sets: its place, one resonator's frequency and amplitude.
 struct Drop {
@@ -117,10 +130,8 @@ t_int* wuter_perform(t_int* w) {
     const int n = quavelet::argCount(w, 4);
     Drop d{x->x_level, x->x_leftGain, x->x_rightGain, {}, {}};
     Resonator res[3];
-    CoefficientGlide glide[3];
     for (int k = 0; k < 3; k++) {
         res[k] = x->x_res[k];
-        glide[k] = x->x_glide[k];
         d.freq[k] = x->x_freq[k];
         d.amp[k] = x->x_amp[k];
     }
@@ -136,44 +147,50 @@ t_int* wuter_perform(t_int* w) {
     const std::int64_t count = x->x_count;
     const float energy = x->x_energy, base = x->x_res_freq, spread = x->x_spread, randomness = x->x_randomness;
     const float soundDecay = x->x_soundDecay, sr = x->x_sr;
-    // In chunks, three passes: the drops, draws and glides sample by sample;
-    // each resonator's coefficients over the chunk, its glide alone in the
-    // registers; then the resonators and the output. Every value is
-    // computed as in one pass, in the same order.
+    // In chunks, three passes: the drops, draws, decays and glides sample
+    // by sample, the three resonators in lanes (the fourth idle); the
+    // coefficients of the gliding centres over the chunk, in lanes; then the
+    // resonators and the output. Every value is computed as in one pass, in
+    // the same order.
     constexpr int kChunk = 64;
-    float freqAt[3][kChunk], coefficientAt[3][kChunk], inputAt[3][kChunk], leftAt[kChunk], rightAt[kChunk];
-    bool glidesAt[3][kChunk];
+    alignas(16) float freqAt[kChunk + 1][4];
+    alignas(16) float inputAt[kChunk][4];
+    alignas(16) std::int32_t glidesAt[kChunk][4];
+    float coefficientAt[3][kChunk + 1], leftAt[kChunk], rightAt[kChunk];
     for (int start = 0; start < n; start += kChunk) {
         const int m = n - start < kChunk ? n - start : kChunk;
+        Floats4 amp = {d.amp[0], d.amp[1], d.amp[2], 0.0f}, freq = {d.freq[0], d.freq[1], d.freq[2], 0.0f};
+        Ints4 gliding = {0, 0, 0, 0};
         for (int i = 0; i < m; i++) {
             // a drop when the count exceeds floor(r * 32767 / 32768), that is r <= count
-            if (count > (Random_draw15() * 32767) / 32768) wuter_drop(&d, energy, base, spread, randomness);
-            for (int k = 0; k < 3; k++) {
-                d.amp[k] = static_cast<float>(static_cast<double>(d.amp[k]) * 0.9985);
-                glidesAt[k][i] = static_cast<double>(d.amp[k]) > 0.001;
-                if (glidesAt[k][i]) d.freq[k] = static_cast<float>(static_cast<double>(d.freq[k]) * 1.0001);
-                freqAt[k][i] = d.freq[k];
+            if (count > (Random_draw15() * 32767) / 32768) {
+                for (int k = 0; k < 3; k++) d.amp[k] = amp[k], d.freq[k] = freq[k];
+                wuter_drop(&d, energy, base, spread, randomness);
+                amp = Floats4{d.amp[0], d.amp[1], d.amp[2], 0.0f};
+                freq = Floats4{d.freq[0], d.freq[1], d.freq[2], 0.0f};
             }
+            amp = timesInDouble(amp, 0.9985);
+            const Ints4 glides = amp > kAudibleAbove;
+            gliding -= glides;
+            freq = glides ? timesInDouble(freq, 1.0001) : freq;
+            __builtin_memcpy(freqAt[i], &freq, sizeof freq);
+            __builtin_memcpy(glidesAt[i], &glides, sizeof glides);
             d.level = soundDecay * d.level;
-            const float in = Noise_tick() * d.level;
-            for (int k = 0; k < 3; k++) inputAt[k][i] = d.amp[k] * in;
+            const Floats4 input = amp * (Noise_tick() * d.level);
+            __builtin_memcpy(inputAt[i], &input, sizeof input);
             leftAt[i] = d.leftGain;
             rightAt[i] = d.rightGain;
         }
-        for (int k = 0; k < 3; k++) {
-            CoefficientGlide g = glide[k];
-            float a1 = res[k].a1;
-            for (int i = 0; i < m; i++) {
-                if (glidesAt[k][i]) a1 = CoefficientGlide_next(&g, freqAt[k][i], sr, -1.997);
-                coefficientAt[k][i] = a1;
-            }
-            glide[k] = g;
-        }
+        for (int k = 0; k < 3; k++) d.amp[k] = amp[k], d.freq[k] = freq[k];
+        __builtin_memcpy(freqAt[m], freqAt[m - 1], sizeof freqAt[m]);  // read when m is odd
+        for (int k = 0; k < 3; k++)
+            res[k].a1 = Resonator_glidingCoefficients<4>(&freqAt[0][k], &glidesAt[0][k], m, gliding[k], sr, -1.997,
+                                                         res[k].a1, coefficientAt[k]);
         for (int i = 0; i < m; i++) {
             float y[3];
             for (int k = 0; k < 3; k++) {
                 res[k].a1 = coefficientAt[k][i];
-                y[k] = Resonator_tick(&res[k], inputAt[k][i], kDropsRest);
+                y[k] = Resonator_tick(&res[k], inputAt[i][k], kDropsRest);
             }
             const float s = (y[2] + (y[1] + y[0])) * 4.0f;
             const float out = OutputDelay_push(&delay, s) - s;
@@ -189,7 +206,6 @@ t_int* wuter_perform(t_int* w) {
         Resonator_recover(&res[k]);
         quavelet::settle(d.freq[k], d.amp[k]);
         x->x_res[k] = res[k];
-        x->x_glide[k] = glide[k];
         x->x_freq[k] = d.freq[k];
         x->x_amp[k] = d.amp[k];
     }

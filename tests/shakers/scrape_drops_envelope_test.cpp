@@ -100,6 +100,9 @@ TEST(Wuter, ShapeAndExactAgainstTheDescription) {
          {{0, "float", 150.0f}, {0, "shake_dump", 0.0f}, {0, "shake_max", 0.1f}, {0, "res_freq", 900.0f}}},
         {"a drop every sample", {{0, "float", 40000.0f}}},
         {"bang among drops", {{0, "float", 200.0f}, {25, "bang"}}},
+        // centres far past an eighth of the rate, where only the full cosine
+        // gives the coefficients
+        {"centres high enough for the full cosine", {{0, "float", 200.0f}, {0, "res_freq", 9000.0f}}},
     };
     for (const auto& [what, events] : cases) {
         Host host;
