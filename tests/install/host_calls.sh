@@ -8,9 +8,11 @@ set -euo pipefail
 src=$1
 plugin=$2
 listed=$(sed -n '/^EXPORTS/,$p' "$src/src/frame/pd.def" | tail -n +2 | awk '$1 !~ /^;/ && NF { print $1 }' | sort -u)
-# the toolchain's own weak hooks are not the host's
+# the toolchain's own weak hooks are not the host's, and a setup the
+# library lacks is the global names test's to report
 called=$(readelf -W --dyn-syms "$plugin" | awk '$7 == "UND" && $8 != "" { print $8 }' |
-  grep -v -e '@' -e '^_ITM_' -e '^__gmon_start__$' | sort -u)
+  grep -v -e '@' -e '^_ITM_' -e '^__gmon_start__$' | sort -u |
+  comm -23 - <("$(dirname "$0")/setups.sh" "$src"))
 status=0
 for name in $(comm -13 <(echo "$listed") <(echo "$called")); do
   echo "$name: the library calls the host's $name, which src/frame/pd.def does not list:" \
