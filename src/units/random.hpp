@@ -8,7 +8,9 @@
 // sequence. Before any seed it is where srand(1) puts it, as rand() is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct RandomState {
     std::uint32_t table[31];
@@ -57,26 +59,41 @@ inline void Random_seed(unsigned seed) { quavelet::detail::randomState = quavele
 inline int Random_full() { return quavelet::detail::randomStep(quavelet::detail::randomState); }
 
 // `n` successive values of Random_full into `out`, as n calls give them, at
-// a fraction of their cost: the taps move in runs within the table, without
-// a test for the end at every value, and stay in registers.
+// a fraction of their cost. Value k of the sequence is value k - 31 plus
+// value k - 3 (the tap 3 behind is the value drawn 3 before), so three
+// values at a time depend only on values drawn before them: they are summed
+// in vector lanes, with the three values before them carried in a register.
+// The table is laid out oldest value first ahead of a run, the run appended,
+// and the last 31 values go back into the table. Integer sums wrap alike in
+// lanes and one by one: every value is the one n calls give.
 inline void Random_fill(int* out, int n) {
+    using Words4 = std::uint32_t __attribute__((vector_size(16)));
+    constexpr int kTable = 31, kRun = 64;
     RandomState& s = quavelet::detail::randomState;
-    int front = s.front, rear = s.rear;
+    // the table from its oldest value, then a run, then room for the lanes
+    // that pass the run's end
+    std::uint32_t h[kTable + kRun + 4];
+    int front = s.front;
     while (n > 0) {
-        const int room = 31 - (front > rear ? front : rear);
-        const int run = room < n ? room : n;
-        std::uint32_t* f = s.table + front;
-        const std::uint32_t* r = s.table + rear;
-        for (int i = 0; i < run; i++) out[i] = static_cast<int>((f[i] += r[i]) >> 1);
+        const int run = n < kRun ? n : kRun;
+        std::memcpy(h, s.table + front, static_cast<std::size_t>(kTable - front) * sizeof(std::uint32_t));
+        std::memcpy(h + (kTable - front), s.table, static_cast<std::size_t>(front) * sizeof(std::uint32_t));
+        Words4 last{h[kTable - 3], h[kTable - 2], h[kTable - 1], 0};  // lanes 0-2: the three values before
+        for (int m = 0; m < run; m += 3) {
+            Words4 old;
+            std::memcpy(&old, h + m, sizeof old);  // values m .. m + 2 drawn 31 before (lane 3 unused)
+            last += old;
+            std::memcpy(h + kTable + m, &last, sizeof last);  // lane 3 is overwritten by the next three
+        }
+        for (int i = 0; i < run; i++) out[i] = static_cast<int>(h[kTable + i] >> 1);  // the lowest bit is the least random
+        front = (front + run) % kTable;
+        std::memcpy(s.table + front, h + run, static_cast<std::size_t>(kTable - front) * sizeof(std::uint32_t));
+        std::memcpy(s.table, h + run + (kTable - front), static_cast<std::size_t>(front) * sizeof(std::uint32_t));
         out += run;
         n -= run;
-        front += run;
-        rear += run;
-        if (front == 31) front = 0;
-        if (rear == 31) rear = 0;
     }
     s.front = front;
-    s.rear = rear;
+    s.rear = front < 3 ? front + kTable - 3 : front - 3;
 }
 
 // A uniformly distributed integer 0 .. 32767 from one full-range value: its

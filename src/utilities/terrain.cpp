@@ -92,24 +92,45 @@ int terrain_block(const t_terrain* x, const t_sample* xin, const t_sample* yin, 
     // reaches the length; below it the product cannot overflow.
     if (size >= length) return 0;
     const std::int64_t lastOffset = (frames - 1) * size;
+    // The frame is the first k from 1 on whose edge k * step reaches y, less
+    // one; where none does (a NaN), the last sample's. The edges rise with k,
+    // so while y stays above the frame's lower edge and within its upper one
+    // the search would find that frame again, and is left out.
+    float edges[kMaxFrames];
+    if constexpr (!twoFrames)
+        for (std::int64_t k = 1; k < frames; k++) edges[k] = static_cast<float>(k) * step;
+    // Up to 2^24 every whole number is a float: x * size limited to 0 .. size
+    // - 1 (NaN to 0) before it is truncated gives the very column that its
+    // 64-bit truncation limited afterwards gives.
+    const bool floatColumns = size <= (std::int64_t{1} << 24);
+    const float lastColumn = static_cast<float>(size - 1);
     std::int64_t e = 0;  // the frame index, carried from sample to sample
+    const t_word* rowLo = table;  // frame e and the one above it
+    const t_word* rowHi = table + size;
     for (int i = 0; i < n; i++) {
         const float xv = quavelet::single(xin[i]), yv = quavelet::single(yin[i]);
-        std::int64_t col = quavelet::truncateTo<std::int64_t>(xv * sizeF);
-        if (col < 0) col = 0;
-        if (col >= size) col = size - 1;
-        if (col >= length) col = length - 1;
+        std::int64_t col;
+        if (floatColumns) {
+            const float p = xv * sizeF;
+            col = static_cast<std::int32_t>(p >= 0.0f ? (p <= lastColumn ? p : lastColumn) : 0.0f);
+        } else {
+            col = quavelet::truncateTo<std::int64_t>(xv * sizeF);
+            if (col < 0) col = 0;
+            if (col >= size) col = size - 1;  // below the length, as size is
+        }
         if (col + lastOffset >= length) return i;
         const float y = yv < 0.0f ? 0.0f : (yv > 1.0f ? 1.0f : yv);
         if constexpr (!twoFrames)
-            for (std::int64_t k = 1; k < frames; k++)
-                if (static_cast<float>(k) * step >= y) {
-                    e = k - 1;
-                    break;
-                }
+            if (!(edges[e + 1] >= y && (e == 0 || edges[e] < y)))
+                for (std::int64_t k = 1; k < frames; k++)
+                    if (edges[k] >= y) {
+                        e = k - 1;
+                        rowLo = table + e * size;
+                        rowHi = rowLo + size;
+                        break;
+                    }
         const float f = y * lastFrame - static_cast<float>(e);
-        const float lo = quavelet::single(table[e * size + col].w_float),
-                    hi = quavelet::single(table[(e + 1) * size + col].w_float);
+        const float lo = quavelet::single(rowLo[col].w_float), hi = quavelet::single(rowHi[col].w_float);
         out[i] = static_cast<float>(static_cast<double>(f * hi) + static_cast<double>(lo) * (1.0 - static_cast<double>(f)));
     }
     return n;

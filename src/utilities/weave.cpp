@@ -50,44 +50,67 @@ void* weave_new(t_floatarg first, t_floatarg second) {
 
 void weave_free(t_weave* x) { quavelet::ChannelStates_free(x->x_state); }
 
+// One sample's sign (above 0 or not) through the counts.
+inline void weave_step(t_weavestate& st, std::int64_t s, std::int64_t lowCount, std::int64_t highCount) {
+    if (s != st.prevSign) {
+        if (st.level && s) {  // rising while high
+            if (st.highCounter >= highCount) {
+                st.level = 0;
+                st.highCounter = 0;
+                st.lowCounter++;
+            } else {
+                st.highCounter++;
+            }
+        } else if (!st.level && !s) {  // falling while low
+            if (st.lowCounter >= lowCount) {
+                st.level = 1;
+                st.lowCounter = 0;
+                st.highCounter++;
+            } else {
+                st.lowCounter++;
+            }
+        }
+    }
+    st.prevSign = s;
+}
+
+// Between crossings nothing changes but the output, so samples go in groups
+// of a fixed size: a group whose signs all equal the last sample's (most
+// groups, for a signal well below half the sample rate) is only written,
+// with vector instructions; a group with a crossing is stepped through.
+// Each group is read before it is written: the input may be the output.
+constexpr int kGroup = 8;
+
 // Arguments as quavelet::addChannelPerform lays them out: one input, one output.
 t_int* weave_perform(t_int* w) {
     auto* x = quavelet::arg<t_weave>(w, 1);
     return quavelet::forEachChannel<1, 1>(w, [x](int c, const auto& ins, const auto& outs, int n) {
         const t_sample* in = ins[0];
         t_sample* out = outs[0];
-        t_weavestate& st = x->x_state[c];
         const std::int64_t lowCount = x->x_lowCount, highCount = x->x_highCount;
-        std::int64_t level = st.level, prev = st.prevSign;
-        std::int64_t highCounter = st.highCounter, lowCounter = st.lowCounter;
-        for (int i = 0; i < n; i++) {
-            const std::int64_t s = quavelet::single(in[i]) > 0.0f ? 1 : 0;  // 0 and NaN are not above 0
-            if (s != prev) {
-                if (level && s) {  // rising while high
-                    if (highCounter >= highCount) {
-                        level = 0;
-                        highCounter = 0;
-                        lowCounter++;
-                    } else {
-                        highCounter++;
-                    }
-                } else if (!level && !s) {  // falling while low
-                    if (lowCounter >= lowCount) {
-                        level = 1;
-                        lowCounter = 0;
-                        highCounter++;
-                    } else {
-                        lowCounter++;
-                    }
-                }
+        t_weavestate st = x->x_state[c];
+        int i = 0;
+        for (; i + kGroup <= n; i += kGroup) {
+            int above[kGroup];
+            for (int k = 0; k < kGroup; k++) above[k] = quavelet::single(in[i + k]) > 0.0f ? 1 : 0;  // 0 and NaN are not
+            const int last = static_cast<int>(st.prevSign);
+            int crossings = 0;
+            for (int k = 0; k < kGroup; k++) crossings |= above[k] ^ last;
+            if (crossings == 0) {
+                const float level = st.level ? 1.0f : -1.0f;
+                for (int k = 0; k < kGroup; k++) out[i + k] = level;
+                continue;
             }
-            out[i] = level ? 1.0f : -1.0f;
-            prev = s;
+            for (int k = 0; k < kGroup; k++) {
+                weave_step(st, above[k], lowCount, highCount);
+                out[i + k] = st.level ? 1.0f : -1.0f;
+            }
         }
-        st.level = level;
-        st.prevSign = prev;
-        st.highCounter = highCounter;
-        st.lowCounter = lowCounter;
+        for (; i < n; i++) {
+            weave_step(st, quavelet::single(in[i]) > 0.0f ? 1 : 0, lowCount, highCount);
+            out[i] = st.level ? 1.0f : -1.0f;
+        }
+        x->x_state[c] = st;
     });
 }
 

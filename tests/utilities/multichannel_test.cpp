@@ -72,6 +72,7 @@ const std::vector<Case> cases = {
     {"escalator~", {0.5f}, {3, 1}, 3},
     {"flip~", {}, {3, 2}, 3},
     {"jitter~", {0.5f}, {3}, 3},
+    {"jitter~", {0.5f}, {9}, 9},
     {"klutz~", {}, {2}, 2},
     {"random~", {}, {4}, 4},
     {"random~", {7.0f}, {1}, 1},
@@ -80,6 +81,8 @@ const std::vector<Case> cases = {
     {"terrain~", {std::string("mc-terrain"), 16.0f, 4.0f}, {2, 3}, 3},
     {"waffle~", {}, {1, 3, 2}, 3},
     {"weave~", {1.0f, 2.0f}, {3}, 3},
+    {"weave~", {2.0f, 1.0f}, {9}, 9},
+    {"terrain~", {std::string("mc-terrain"), 16.0f, 4.0f}, {8, 1}, 8},
 };
 
 class Multichannel : public ::testing::TestWithParam<Case> {

@@ -1,6 +1,7 @@
 // terrain~ in the in-process host, over arrays of the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,31 +56,44 @@ TEST(Terrain, FrameEdgesOfThreeFrames) {
 }
 
 // The interpolation as written: the fraction's product in single precision,
-// the other in double, the sum rounded once; the frame search in single.
+// the other in double, the sum rounded once; the frame search in single,
+// for y rising, falling, jumping, on the frames' edges, beyond 0 .. 1 and
+// NaN (which keeps the frame of the sample before it in the block, the
+// first frame at a block's start). Over a whole terrain and over one whose
+// last frame lacks a column that is never read.
 TEST(Terrain, InterpolatesAcrossFramesAsDefined) {
-    std::vector<float> table;
-    for (int i = 0; i < 5 * 3; i++) table.push_back(std::sin(static_cast<float>(i)) * 3.0f);
-    std::vector<float> xs, ys;
-    for (int i = 0; i < 128; i++) {
-        xs.push_back(static_cast<float>(i % 17) / 16.0f);
-        ys.push_back(static_cast<float>(i) / 127.0f);
-    }
-    Host host;
-    host.makeArray("t", table);
-    const auto y = bothLayouts("terrain~", {std::string("t"), 3.0f, 5.0f}, {xs, ys}, 2).at(0);
-    const float step = 1.0f / 4.0f;
-    for (size_t i = 0; i < xs.size(); i++) {
-        long col = static_cast<long>(xs[i] * 3.0f);
-        col = std::min(col, 2L);
+    for (int words : {15, 14}) {
+        std::vector<float> table;
+        for (int i = 0; i < words; i++) table.push_back(std::sin(static_cast<float>(i)) * 3.0f);
+        std::vector<float> xs, ys;
+        const float nan = std::numeric_limits<float>::quiet_NaN(), width = words == 15 ? 1.0f : 0.6f;
+        for (int i = 0; i < 192; i++) {
+            xs.push_back(static_cast<float>(i % 17) / 16.0f * width - (i % 23 == 0 ? 2.0f : 0.0f));
+            const float rising = static_cast<float>(i) / 63.0f, falling = static_cast<float>(127 - i) / 63.0f;
+            const float jumping = static_cast<float>((i * 7) % 9) / 8.0f + (i % 5 == 0 ? 0.3f : -0.2f);
+            ys.push_back(i < 64 ? rising : i < 128 ? falling : (i % 11 == 3 || i == 128) ? nan : jumping);
+        }
+        Host host;
+        host.makeArray("t", table);
+        const auto y = bothLayouts("terrain~", {std::string("t"), 3.0f, 5.0f}, {xs, ys}, 3).at(0);
+        const float step = 1.0f / 4.0f;
         long e = 0;
-        for (long k = 1; k < 5; k++)
-            if (static_cast<float>(k) * step >= ys[i]) {
-                e = k - 1;
-                break;
-            }
-        const float f = ys[i] * 4.0f - static_cast<float>(e);
-        const float a = table[e * 3 + col], b = table[(e + 1) * 3 + col];
-        EXPECT_EQ(y[i], static_cast<float>(static_cast<double>(f * b) + static_cast<double>(a) * (1.0 - f))) << i;
+        for (size_t i = 0; i < xs.size(); i++) {
+            long col = static_cast<long>(std::max(xs[i], 0.0f) * 3.0f);
+            col = std::min(col, 2L);
+            if (i % 64 == 0) e = 0;
+            const float yc = std::isnan(ys[i]) ? ys[i] : std::clamp(ys[i], 0.0f, 1.0f);
+            for (long k = 1; k < 5; k++)
+                if (static_cast<float>(k) * step >= yc) {
+                    e = k - 1;
+                    break;
+                }
+            const float f = yc * 4.0f - static_cast<float>(e);
+            const float a = table[e * 3 + col], b = table[(e + 1) * 3 + col];
+            const auto expected = static_cast<float>(static_cast<double>(f * b) + static_cast<double>(a) * (1.0 - f));
+            if (std::isnan(expected)) EXPECT_TRUE(std::isnan(y[i])) << words << " words, sample " << i;
+            else EXPECT_EQ(y[i], expected) << words << " words, sample " << i;
+        }
     }
 }
 
