@@ -4,7 +4,10 @@
 
 #include <iterator>
 
-#define QUAVELET_CLASS(setup) QUAVELET_EXPORT void setup();
+// the registry's rows: the loader calls the setups of the classes it registers
+#define QUAVELET_CLASS(setup, ...) QUAVELET_EXPORT void setup();
+#define QUAVELET_EXPORTED(...)
+#define QUAVELET_COST(...)
 #include "frame/classes.def"
 #undef QUAVELET_CLASS
 
@@ -15,9 +18,11 @@ t_class* quavelet_class;
 void* quavelet_new() { return pd_new(quavelet_class); }
 
 constexpr void (*classSetups[])() = {
-#define QUAVELET_CLASS(setup) setup,
+#define QUAVELET_CLASS(setup, ...) setup,
 #include "frame/classes.def"
 #undef QUAVELET_CLASS
+#undef QUAVELET_EXPORTED
+#undef QUAVELET_COST
 };
 
 // A reproducible build names its own compile date and time (from

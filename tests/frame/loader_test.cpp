@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <regex>
 
+#include "host/exported.hpp"
+#include "host/registry.hpp"
 #include "host/testhost.hpp"
 
 using namespace testhost;
@@ -91,4 +93,34 @@ TEST(Loader, PlaceholderIsInert) {
     ASSERT_EQ(host.console().size(), 3u);
     for (auto& l : host.console()) EXPECT_TRUE(l.error) << l.text;
     EXPECT_EQ(host.console()[2].text, "Quavelet: no method for 'freq'");
+}
+
+// The class registry and the classes: each row's name is the class its setup
+// registers, in the rows' order, and the loader registers those of the
+// QUAVELET_CLASS rows and no other class.
+TEST(Registry, EachRowNamesTheClassItsSetupRegisters) {
+    loadLibrary();
+    std::vector<std::string> registered, rows;
+    for (auto& c : classes())
+        if (c.registeredAtLoad && c.name != "Quavelet") registered.push_back(c.name);
+    for (const auto& row : registry::rows)
+        if (row.registered) rows.push_back(row.name);
+    for (const auto& name : registered)
+        EXPECT_TRUE(std::find(rows.begin(), rows.end(), name) != rows.end())
+            << "the loader registers " << name << ", but no QUAVELET_CLASS row of src/frame/classes.def names it: "
+            << "put \"" << name << "\" as the name of its row";
+    for (const auto& row : registry::rows) {
+        if (!row.registered) continue;
+        EXPECT_TRUE(std::find(registered.begin(), registered.end(), row.name) != registered.end())
+            << "src/frame/classes.def's row of " << row.setup << " names \"" << row.name
+            << "\", a class the setup does not register: put the name it registers";
+    }
+    EXPECT_EQ(registered, rows) << "the loader registers the rows' classes in the rows' order";
+    registry::loadExported();
+    for (const auto& row : registry::rows) {
+        if (row.registered) continue;
+        const auto all = classes();
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const ClassInfo& c) { return c.name == row.name; }))
+            << row.setup << " does not register \"" << row.name << "\", its row's name in src/frame/classes.def";
+    }
 }

@@ -17,6 +17,16 @@ for file in "$@"; do
     echo "$file: global names beside the setups:"
     comm -13 <(echo "$expected") <(echo "$defined") | sed 's/^/  + /'
     comm -23 <(echo "$expected") <(echo "$defined") | sed 's/^/  - /'
+    # a class file's setup without a row, or a row without its class
+    comm -13 <(echo "$expected") <(echo "$defined") | grep '_setup$' | while read -r setup; do
+      echo "$setup: a class with no row in the class registry: add a row" \
+        "QUAVELET_CLASS($setup, \"name\", \"family\", \"overview line\", channels, \"settings\", \"cost\")" \
+        "to src/frame/classes.def, at its place in the overview's order (the fields are described at the top of the file)"
+    done || true
+    comm -23 <(echo "$expected") <(echo "$defined") | while read -r setup; do
+      echo "$setup: src/frame/classes.def has a row for it, but no class file defines and exports it:" \
+        "give the row the setup function its class file exports (QUAVELET_EXPORT void $setup()), or remove the row"
+    done || true
     status=1
   else
     echo "$file: $(wc -l <<<"$defined") global names, the setups"

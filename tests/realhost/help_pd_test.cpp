@@ -521,7 +521,7 @@ TEST(Overview, ListsEveryRegisteredClass) {
         // a box of the class, with the creation argument it may need (terrain~'s array name)
         const std::regex box("\n#X obj -?[0-9]+ -?[0-9]+ " + std::regex_replace(c.name, std::regex("[~]"), "\\~") + "[ ;]");
         EXPECT_TRUE(std::regex_search(overview, box)) << "Quavelet-help.pd has no box of " << c.name
-                                                      << ": add it to help/classes.txt and run tools/overview";
+                                                      << ": give it a row in src/frame/classes.def and run tools/overview";
         EXPECT_NE(readme.find("| `" + c.name + "` |"), std::string::npos)
             << "the README's class table has no row for " << c.name << ": run tools/overview";
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "host/registry.hpp"
 #include "host/testhost.hpp"
 #include "realhost/pdrun.hpp"
 #include "units/random.hpp"
@@ -43,13 +44,10 @@ bool silent(const std::vector<float>& v) {
     return std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; });
 }
 
-bool among(const std::string& name, const std::vector<std::string>& names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+registry::Channels channelsOf(const std::string& name) {
+    const registry::Row* row = registry::find(name);
+    return row ? row->channels : registry::Channels::noInlet;
 }
-
-const std::vector<std::string> singleChannel = {"gQ~", "munger~", "scrub~"};
-const std::vector<std::string> perChannel = {"absmax~", "absmin~", "escalator~", "flip~",    "jitter~", "klutz~",
-                                             "random~", "chase~",  "terrain~",   "waffle~", "weave~",  "dcblock~"};
 
 }  // namespace
 
@@ -106,7 +104,7 @@ TEST(RealHostMultichannel, TwoChannelsAtEverySignalInletAreTakenOrRefusedAsDocum
         if (std::find(missing.begin(), missing.end(), "snake~ in 2") != missing.end())
             GTEST_SKIP() << "this host has no multichannel signals";
         EXPECT_EQ(missing, std::vector<std::string>{}) << c.name;
-        const bool refused = among(c.name, singleChannel);
+        const bool refused = channelsOf(c.name) == registry::Channels::refused;
         // the class in the in-process host, nothing connected, banged as above,
         // from the source of a freshly loaded library
         std::vector<std::vector<float>> alone;
@@ -131,7 +129,7 @@ TEST(RealHostMultichannel, TwoChannelsAtEverySignalInletAreTakenOrRefusedAsDocum
             if (refused) {
                 EXPECT_TRUE(silent(ch[i]) && silent(ch[i + 1]))
                     << c.name << ": two channels at inlet " << inlet << ", outlet " << outlet;
-            } else if (among(c.name, perChannel)) {
+            } else if (channelsOf(c.name) == registry::Channels::perChannel) {
                 // two channels out; whether each sounds depends on the class and inlet
             } else {
                 // one channel out, just as the object plays with nothing connected

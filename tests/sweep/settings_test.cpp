@@ -21,10 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "host/exported.hpp"
+#include "host/registry.hpp"
 #include "host/testhost.hpp"
-
-extern "C" void gen20_setup() __attribute__((weak));
-extern "C" void gq_tilde_setup() __attribute__((weak));
 
 using namespace testhost;
 
@@ -78,95 +77,79 @@ struct Recipe {
     std::function<void(Host&)> prepare = nullptr;
 };
 
-const Range kUnit{0, 1};
-const Range kHz{20, 20000, Scale::Log};       // a resonance or a filter
-const Range kPitch{20, 4000, Scale::Log};     // an instrument's note
-const Range kVibrato{0, 20};
-const Range kCount{1, 1024, Scale::LogWhole};  // shaker objects
-Control c(const char* s, Range r) { return {s, {r}}; }
+// The registry's named ranges.
+const std::map<std::string, Range> kNamedRanges = {
+    {"unit", {0, 1}},
+    {"hz", {20, 20000, Scale::Log}},       // a resonance or a filter
+    {"pitch", {20, 4000, Scale::Log}},     // an instrument's note
+    {"vibrato", {0, 20}},
+    {"count", {1, 1024, Scale::LogWhole}},  // shaker objects
+};
+
+// One range of a registry row's settings: a name, or lo..hi and its scale.
+Range readRange(const std::string& word, std::istringstream& rest, const std::string& where) {
+    if (auto named = kNamedRanges.find(word); named != kNamedRanges.end()) return named->second;
+    const auto dots = word.find("..");
+    if (dots == std::string::npos) throw std::invalid_argument(where + ": not a range: " + word);
+    Range r{std::stof(word.substr(0, dots)), std::stof(word.substr(dots + 2))};
+    const auto mark = rest.tellg();
+    std::string scale;
+    rest >> scale;
+    if (scale == "log") r.scale = Scale::Log;
+    else if (scale == "whole") r.scale = Scale::Whole;
+    else if (scale == "logwhole") r.scale = Scale::LogWhole;
+    else rest.clear(), rest.seekg(mark);
+    return r;
+}
+
+// A row's settings, "[new ARGS;] CONTROL, CONTROL, ... [| TRIGGER ...]"
+// (the syntax is described at the top of src/frame/classes.def).
+Recipe readRecipe(const registry::Row& row) {
+    Recipe recipe{row.name, {}, {}, {}};
+    const std::string where = std::string("the settings of ") + row.name + " in src/frame/classes.def";
+    std::string text = row.settings;
+    const auto bar = text.find('|');
+    if (bar != std::string::npos) {
+        std::istringstream triggers(text.substr(bar + 1));
+        for (std::string t; triggers >> t;) recipe.triggers.push_back(t);
+        text.resize(bar);
+    }
+    if (text.rfind("new ", 0) == 0) {
+        const auto semicolon = text.find(';');
+        if (semicolon == std::string::npos) throw std::invalid_argument(where + ": \"new ARGS\" ends in ';'");
+        std::istringstream args(text.substr(4, semicolon - 4));
+        for (std::string a; args >> a;) {
+            char* end = nullptr;
+            const float f = std::strtof(a.c_str(), &end);
+            if (*end == 0) {
+                recipe.creation.push_back(f);
+                continue;
+            }
+            recipe.creation.push_back(a);
+            // a symbol names an array for the class to read
+            recipe.prepare = [a](Host& h) {
+                std::vector<float> t(4096);
+                for (size_t i = 0; i < t.size(); i++) t[i] = std::sin(0.01f * static_cast<float>(i));
+                h.makeArray(a, t);
+            };
+        }
+        text.erase(0, semicolon + 1);
+    }
+    std::istringstream controls(text);
+    for (std::string item; std::getline(controls, item, ',');) {
+        std::istringstream words(item);
+        Control control;
+        if (!(words >> control.selector)) continue;
+        for (std::string w; words >> w;) control.args.push_back(readRange(w, words, where));
+        if (control.args.empty()) throw std::invalid_argument(where + ": " + control.selector + " has no range");
+        recipe.controls.push_back(control);
+    }
+    return recipe;
+}
 
 std::vector<Recipe> recipes() {
-    std::vector<Recipe> all = {
-        {"plucked~", {}, {c("float", kUnit), c("freq", kPitch)}, {"bang"}},
-        {"mandolin~", {}, {c("float", kUnit), c("pluckPos", kUnit), c("stringDamping", {0.9f, 1}), c("detuning", {0.9f, 1.1f}),
-                           c("bodySize", {0.25f, 2}), c("freq", kPitch), c("setmic", {0, 11, Scale::Whole})}, {"bang"}},
-        {"flute~", {}, {c("float", kUnit), c("jd", kUnit), c("ng", kUnit), c("vf", kVibrato), c("va", kUnit), c("freq", kPitch)}, {}},
-        {"blotar~", {}, {c("float", kUnit), c("pluckPos", kUnit), c("bodySize", {0.25f, 2}), c("bp", kUnit), c("jd", kPitch),
-                         c("ng", kUnit), c("vf", kVibrato), c("va", kUnit), c("freq", kPitch), c("jr", kUnit), c("er", kUnit),
-                         c("filterRatio", kUnit), c("setmic", {0, 11, Scale::Whole})}, {"bang"}},
-        {"bowed~", {}, {c("float", {0, 5}), c("bpos", {0, 0.5f}), c("bv", kUnit), c("vf", kVibrato), c("va", kUnit), c("freq", kPitch)}, {}},
-        {"bowedbar~", {}, {c("float", {0, 5}), c("bpos", kUnit), c("bv", kUnit), c("GAIN", kUnit), c("integration_const_", kUnit),
-                           c("freq", kPitch)}, {}},
-        {"clarinet~", {}, {c("float", {-1, 1}), c("noiseGain", kUnit), c("vibrGain", kUnit), c("maxPressure", kUnit), c("vf", kVibrato),
-                           c("freq", kPitch)}, {}},
-        {"brass~", {}, {c("float", {0.25f, 4}), c("slideTargetMult", {0.25f, 2}), c("vibrGain", kUnit), c("maxPressure", kUnit),
-                        c("vf", kVibrato), c("freq", kPitch)}, {}},
-        {"bamboo~", {}, {c("float", {1, 4096, Scale::LogWhole}), c("res_freq", kHz), c("shake_damp", kUnit), c("shake_max", kUnit),
-                         c("res_spread", kUnit), c("res_random", kUnit)}, {"bang"}},
-        {"cabasa~", {}, {c("float", kCount), c("res_freq", kHz), c("shake_damp", kUnit), c("shake_max", kUnit)}, {"bang"}},
-        {"guiro~", {}, {c("float", kCount), c("res_freq", kHz), c("res_freq2", kHz), c("shake_damp", {0, 0.01f}), c("shake_max", kUnit)},
-         {"bang"}},
-        {"metashake~", {}, {c("float", kCount), c("power", {0, 1, Scale::Whole}), c("shake_damp", kUnit), c("shake_max", kUnit),
-                            c("res_freq", kHz), c("res_freq1", kHz), c("res_freq2", kHz), c("res_freq3", kHz), c("res_freq4", kHz),
-                            c("scrapeVel", {0, 0.01f}), c("res_spread", kUnit), c("res_random", kUnit)},
-         {"bang", "sleigh", "bamboo", "guiro", "tambourine", "sekere", "cabasa", "maraca", "off"}},
-        {"sekere~", {}, {c("float", kCount), c("res_coeff", kHz), c("shake_dump", kUnit), c("shake_max", kUnit)}, {"bang"}},
-        {"shaker~", {}, {c("float", {1, 128, Scale::LogWhole}), c("res_freq", kHz), c("shake_dump", kUnit), c("shake_speed", {0, 0.01f}),
-                         c("shake_max", kUnit)}, {"bang"}},
-        {"sleigh~", {}, {c("float", kCount), c("res_freq", kHz), c("res_freq1", kHz), c("res_freq2", kHz), c("res_freq3", kHz),
-                         c("res_freq4", kHz), c("shake_damp", kUnit), c("shake_max", kUnit)}, {"bang"}},
-        {"tamb~", {}, {c("float", kCount), c("res_freq", kHz), c("res_freq1", kHz), c("res_freq2", kHz), c("shake_dump", kUnit),
-                       c("shake_max", kUnit)}, {"bang"}},
-        {"wuter~", {}, {c("float", {1, 32767, Scale::LogWhole}), c("res_freq", kHz), c("shake_dump", kUnit), c("shake_max", kUnit)},
-         {"bang"}},
-        {"absmax~", {}, {c("value", {-1, 1}), c("float", {-1, 1})}, {}},
-        {"absmin~", {}, {c("value", {-1, 1}), c("float", {-1, 1})}, {}},
-        {"escalator~", {}, {c("float", {-1, 1, Scale::Whole})}, {}},
-        {"flip~", {}, {c("float", {-1, 1})}, {}},
-        {"jitter~", {}, {c("range", {0, 65535, Scale::Linear}), c("manual", {0, 1, Scale::Whole})}, {"bang"}},
-        {"klutz~", {}, {}, {}},
-        {"random~", {}, {c("range", {1, 65535, Scale::LogWhole})}, {}},
-        {"chase~", {}, {}, {}},
-        {"terrain~", {std::string("settings-terrain")}, {c("size", {1, 2048, Scale::LogWhole}), c("frames", {2, 32, Scale::Whole})}, {},
-         [](Host& h) {
-             std::vector<float> t(4096);
-             for (size_t i = 0; i < t.size(); i++) t[i] = std::sin(0.01f * static_cast<float>(i));
-             h.makeArray("settings-terrain", t);
-         }},
-        {"waffle~", {}, {}, {}},
-        {"weave~", {}, {c("float", {1, 16, Scale::Whole}), c("ft1", {1, 16, Scale::Whole})}, {}},
-        {"dcblock~", {}, {}, {}},
-        {"gQ~", {20.0f}, {{"updatebank", {{0, 19, Scale::Whole}, kHz, {0, 2}, {0, 4}}}, c("setbank", {0, 19, Scale::Whole}),
-                          c("bw", {0, 2}), c("bt", {0, 4}), c("float", kHz), c("rf", kHz)}, {"clear", "clearsettings"}},
-        {"munger~", {}, {c("float", {1, 500, Scale::Log}), c("grate_var", {0, 100}), c("glen", {10, 500, Scale::Log}),
-                         c("glen_var", {0, 100}), c("gpitch", {0.25f, 4, Scale::Log}), c("gpitch_var", kUnit), c("gpan_spread", kUnit),
-                         c("ramptime", {1, 100}), c("scale", {-12, 12, Scale::Whole}), c("delaylength", {0.1f, 3}),
-                         c("delaylength_ms", {100, 3000}), c("voices", {0, 20, Scale::Whole}), c("maxvoices", {0, 100, Scale::Whole}),
-                         c("minsize", {64, 4096, Scale::Log}), c("power", {0, 1, Scale::Whole}), c("ambidirectional", {0, 1, Scale::Whole}),
-                         c("record", {0, 1, Scale::Whole}), c("gain", {0, 2}), c("rand_gain", kUnit), c("position", {-1, 1})},
-         {"hanning", "tempered", "smooth"}},
-        {"scrub~", {}, {c("float", {-4, 4}), c("scrub", {-4, 4}), c("overlap", {10, 500, Scale::Log}), c("ramp", {10, 250, Scale::Log}),
-                        c("delay", {10, 3000, Scale::Log}), c("power", {0, 1, Scale::Whole})}, {"zero"}},
-    };
-    for (const char* m : {"agogo~", "marimba~", "vibraphone~"})
-        all.push_back({m, {}, {c("float", kUnit), c("spos", kUnit), c("sa", kUnit), c("vf", kVibrato), c("va", kUnit), c("freq", kPitch)},
-                       {"noteon", "noteoff"}});
-    // The table generators: sizes, flags and short lists of positive values.
-    for (const char* g : {"gen5", "gen7", "gen9", "gen10", "gen17", "gen24", "gen20"}) {
-        Recipe r{g, {}, {c("size", {2, 512, Scale::LogWhole}), c("offset", {0, 16, Scale::Whole}), c("rescale", {0, 1, Scale::Whole})},
-                 {"bang"}};
-        r.controls.push_back({"list", std::vector<Range>(6, Range{0.01f, 1})});
-        if (std::string(g) == "gen20") r.controls = {c("size", {2, 512, Scale::LogWhole}), c("float", {0, 5, Scale::Whole})};
-        all.push_back(r);
-    }
-    all.push_back({"gen25", {}, {c("size", {2, 512, Scale::LogWhole}), c("float", {1, 2, Scale::Whole})}, {"bang"}});
-    for (const auto& r : all)
-        if (r.name == "gQ~") {
-            Recipe twin = r;
-            twin.name = "gq~";
-            all.push_back(twin);
-            break;
-        }
+    std::vector<Recipe> all;
+    for (const auto& row : registry::rows) all.push_back(readRecipe(row));
     return all;
 }
 
@@ -311,19 +294,12 @@ double envNumber(const char* name, double fallback) {
 // every rate; at 1 Hz it only must not crash.
 TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
     loadLibrary();
-    if (gen20_setup) loadSetup("gen20", gen20_setup);
-    if (gq_tilde_setup) loadSetup("gq~", gq_tilde_setup);
+    registry::loadExported();
     const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
     const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
     const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
     const bool verbose = std::getenv("QUAVELET_SETTINGS_VERBOSE") != nullptr;
-    const auto all = recipes();
-    // a class that joins the library joins the run
-    for (const auto& c : classes()) {
-        const bool listed = std::any_of(all.begin(), all.end(), [&](const Recipe& r) { return r.name == c.name; });
-        EXPECT_TRUE(listed || c.name == "Quavelet") << c.name << " has no settings to draw";
-    }
-    for (const auto& recipe : all) {
+    for (const auto& recipe : recipes()) {
         if (only && *only && recipe.name != only) continue;
         for (const auto& rate : rates()) {
             // every class and rate draws from its own seeded sequence, so a
@@ -351,7 +327,7 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
 //   QUAVELET_SETTINGS_SECONDS=600 build/tests/quavelet_tests --gtest_filter='AnySettings.*'
 TEST(AnySettings, StayNearTheirOrdinaryLevel) {
     loadLibrary();
-    if (gq_tilde_setup) loadSetup("gq~", gq_tilde_setup);
+    registry::loadExported();
     const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
     const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
     const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");

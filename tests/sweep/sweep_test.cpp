@@ -10,12 +10,11 @@
 #include <functional>
 #include <limits>
 
+#include "host/exported.hpp"
 #include "host/testhost.hpp"
 
 // Setups the library exports but the loader does not call; weak, so that the
 // sweep takes up each one once it exists.
-extern "C" void gen20_setup() __attribute__((weak));
-extern "C" void gq_tilde_setup() __attribute__((weak));
 extern "C" void escal_tilde_setup() __attribute__((weak));
 
 using namespace testhost;
@@ -35,8 +34,7 @@ const float hostileValues[] = {std::numeric_limits<float>::quiet_NaN(),
 
 void loadEverything() {
     loadLibrary();
-    if (gen20_setup) loadSetup("gen20", gen20_setup);
-    if (gq_tilde_setup) loadSetup("gq~", gq_tilde_setup);
+    registry::loadExported();
     if (escal_tilde_setup) loadSetup("escal~", escal_tilde_setup);
 }
 

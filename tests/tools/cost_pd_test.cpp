@@ -93,6 +93,6 @@ TEST(CostTool, HasARecipeTheHostTakesForEveryRegisteredSignalClass) {
         if (!c.hasDsp) continue;
         const bool listed = std::any_of(o.lines.begin(), o.lines.end(),
                                         [&](const std::string& l) { return l == c.name || l.rfind(c.name + " ", 0) == 0; });
-        EXPECT_TRUE(listed) << c.name << " has no recipe in tools/cost";
+        EXPECT_TRUE(listed) << c.name << " has no cost recipe: fill in the cost field of its row in src/frame/classes.def";
     }
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "frame/multichannel.hpp"
+#include "host/registry.hpp"
 #include "utilities/support.hpp"
 
 using namespace testhost;
@@ -320,6 +321,17 @@ TEST(MultichannelState, RefusedMemoryThenABangAndRestartsServeOnlyChannelsWithSt
     }
 }
 
+// The cases above take up every class whose registry row says it runs
+// channel by channel.
+TEST(MultichannelCases, CoverEveryClassThatRunsChannelByChannel) {
+    for (const auto& row : registry::rows) {
+        if (row.channels != registry::Channels::perChannel) continue;
+        const bool covered = std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.cls == row.name; });
+        EXPECT_TRUE(covered) << row.name << " runs channel by channel (its row in src/frame/classes.def): "
+                             << "add its cases to `cases` in tests/utilities/multichannel_test.cpp";
+    }
+}
+
 // Instruments, percussion and shakers: their main inlet plays no part, and
 // a multichannel signal there neither silences them nor changes a sample;
 // they play one channel. gQ~, munger~ and scrub~ stay single-channel: the
@@ -327,14 +339,12 @@ TEST(MultichannelState, RefusedMemoryThenABangAndRestartsServeOnlyChannelsWithSt
 TEST(MultichannelOthers, IdleInletsTakeAnyChannelsAndProcessorsAreRefused) {
     if (!quavelet::hostChannels().multichannel) GTEST_SKIP() << "the host stands in for one without channels";
     loadLibrary();
-    const std::vector<std::string> refusing = {"gQ~", "munger~", "scrub~"};
-    const std::vector<std::string> perChannel = {"absmax~", "absmin~", "escalator~", "flip~",   "jitter~",
-                                                 "klutz~",  "random~", "chase~",     "terrain~", "waffle~",
-                                                 "weave~",  "dcblock~"};
     int idle = 0;
     for (auto& c : classes()) {
         if (!c.hasDsp || !c.registeredAtLoad) continue;
-        if (std::find(perChannel.begin(), perChannel.end(), c.name) != perChannel.end()) continue;
+        const registry::Row* row = registry::find(c.name);
+        ASSERT_NE(row, nullptr) << c.name;
+        if (row->channels == registry::Channels::perChannel) continue;
         const bool bang = std::any_of(c.methods.begin(), c.methods.end(), [](auto& m) { return m.selector == "bang"; });
         std::vector<Atom> args;
         for (t_atomtype t : c.creationArgs) args.push_back(t == A_SYMBOL ? Atom(std::string("x")) : Atom(1.0f));
@@ -343,13 +353,16 @@ TEST(MultichannelOthers, IdleInletsTakeAnyChannelsAndProcessorsAreRefused) {
             Host host;
             Object o(c.name, args);
             ASSERT_TRUE(o.valid()) << c.name;
+            EXPECT_EQ(o.inletIsSignal(0), row->channels != registry::Channels::noInlet)
+                << c.name << ": its row in src/frame/classes.def says "
+                << (row->channels == registry::Channels::noInlet ? "it has no signal inlet" : "it has one");
             if (!o.inletIsSignal(0)) break;
             if (channels == 2) host.clearConsole();
             o.setInputChannels(0, sourceChannels(0, channels, 64 * 8));
             if (bang) o.bang();
             Random_seed(3);
             out[channels - 1] = o.run(8);
-            const bool refuses = std::find(refusing.begin(), refusing.end(), c.name) != refusing.end();
+            const bool refuses = row->channels == registry::Channels::refused;
             if (channels == 1) continue;
             EXPECT_EQ(o.refused(), refuses) << c.name;
             if (refuses) {
@@ -364,5 +377,7 @@ TEST(MultichannelOthers, IdleInletsTakeAnyChannelsAndProcessorsAreRefused) {
             idle++;
         }
     }
-    EXPECT_EQ(idle, 16);  // 8 instruments, 3 percussion, the 5 shakers with a signal inlet
+    int oneChannel = 0;
+    for (const auto& r : registry::rows) oneChannel += r.registered && r.channels == registry::Channels::oneChannel;
+    EXPECT_EQ(idle, oneChannel);
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 
+#include "host/registry.hpp"
 #include "host/testhost.hpp"
 
 using namespace testhost;
@@ -26,9 +27,11 @@ TEST(WindowsLoader, LoadsTheDllAndFindsItsEntries) {
     ASSERT_NE(library, nullptr) << "LoadLibrary of " << libraryFile << " failed: error " << GetLastError();
     auto setup = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(library, "quavelet_setup")));
     ASSERT_NE(setup, nullptr);
-    // the further entries the host does not call by itself
-    for (const char* entry : {"gen20_setup", "gq_tilde_setup", "escal_tilde_setup"})
-        EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(library, entry)), nullptr) << entry;
+    // the further entries the host does not call by itself: the classes the
+    // loader leaves out, and escalator~ alone
+    for (const auto& row : registry::rows)
+        if (!row.registered) EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(library, row.setup)), nullptr) << row.setup;
+    EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(library, "escal_tilde_setup")), nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(library, "Random_seed")), nullptr);
     useLibrarySetup(setup);
     const auto& banner = loadLibrary();
@@ -68,7 +71,7 @@ TEST(WindowsLoader, EveryClassCreatesAndRuns) {
         }
         EXPECT_EQ(host.liveBlocks(), 0);
     }
-    EXPECT_EQ(created, 43);  // the placeholder and the 42 classes
+    EXPECT_EQ(created, 1 + registry::registeredCount());  // the placeholder and the classes
 }
 
 // The classes sound through the DLL as in the static rig: a plucked string

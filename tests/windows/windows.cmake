@@ -39,7 +39,7 @@ set_tests_properties(windows.inprocess PROPERTIES LABELS windows)
 # library.
 add_library(quavelet_standin_host SHARED ${HOST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/windows/loader_standin.cpp)
 set_target_properties(quavelet_standin_host PROPERTIES OUTPUT_NAME pd PREFIX "")
-target_include_directories(quavelet_standin_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PD_INCLUDE_DIR})
+target_include_directories(quavelet_standin_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src ${PD_INCLUDE_DIR})
 target_compile_definitions(quavelet_standin_host PRIVATE PD_FLOATSIZE=32 PD_INTERNAL TESTHOST_AS_PD_DLL)
 target_compile_options(quavelet_standin_host PRIVATE ${TEST_CXX_FLAGS})
 target_link_libraries(quavelet_standin_host PRIVATE GTest::gtest)
