@@ -102,11 +102,10 @@ void weave_dsp(t_weave* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void weave_tilde_setup() {
-    weave_class = quavelet::newMultichannelClass<t_weave>("weave~", quavelet::asNew(weave_new), quavelet::asMethod(weave_free),
-                                                         A_DEFFLOAT, A_DEFFLOAT);
-    quavelet::addSignalMethod(weave_class);
-    quavelet::addDsp(weave_class, quavelet::asMethod(weave_dsp));
-    class_addfloat(weave_class, quavelet::asMethod(weave_in1));
-    class_addmethod(weave_class, quavelet::asMethod(weave_in2), gensym("ft1"), A_FLOAT, A_NULL);
+    weave_class = quavelet::newMultichannelClass<t_weave>("weave~", weave_new, weave_free, A_DEFFLOAT, A_DEFFLOAT);
+    quavelet::addMainSignalInlet(weave_class);
+    quavelet::addMethod(weave_class, "dsp", weave_dsp);
+    quavelet::addMethod(weave_class, "float", weave_in1);
+    quavelet::addMethod(weave_class, "ft1", weave_in2);
     quavelet::setHelp(weave_class, "weave~");
 }
