@@ -133,19 +133,6 @@ void addMainSignalInlet(t_class* c) {
     }
 }
 
-// TRANSITIONAL: the former spellings, until every class uses the above.
-#define QUAVELET_MAIN_SIGNAL_INLET(cls, type, field) CLASS_MAINSIGNALIN(cls, type, field)
-template <class F>
-t_newmethod asNew(F f) {
-    return detail::hostConstructor(f);
-}
-template <class F>
-t_method asMethod(F f) {
-    return detail::hostMethod(f);
-}
-inline void addSignalMethod(t_class* c) { class_addmethod(c, nullfn, &s_signal, A_NULL); }
-inline void addDsp(t_class* c, t_method dsp) { class_addmethod(c, dsp, gensym("dsp"), A_CANT, A_NULL); }
-
 // The name the host's Help looks up: it opens "<name>-help.pd", or else
 // "help-<name>.pd", beside the library. A name with "help-" or ".pd" in it
 // would make it look for "help-help-...".
