@@ -119,9 +119,7 @@ void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
     x->x_response = quavelet::addFloatOutlet(&x->x_obj);
     x->x_settings = quavelet::addListOutlet(&x->x_obj);
     quavelet::addSignalInlet(&x->x_obj);
-    quavelet::addFloatInlet(&x->x_obj, "bw");
-    quavelet::addFloatInlet(&x->x_obj, "bt");
-    quavelet::addFloatInlet(&x->x_obj, "rf");
+    quavelet::addFloatInlets(&x->x_obj, {"bw", "bt", "rf"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_banks = quavelet::truncateTo<std::int64_t>(banks);
     post("gQ: initial coeff =  %s banks", quavelet::fixedText(second).text);

@@ -6,6 +6,7 @@
 #include <m_pd.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
@@ -138,9 +139,10 @@ void addMainSignalInlet(t_class* c) {
 // would make it look for "help-help-...".
 inline void setHelp(t_class* c, const char* name) { class_sethelpsymbol(c, gensym(name)); }
 
-// A further inlet whose floats arrive as one-float messages `selector`.
-inline t_inlet* addFloatInlet(t_object* o, const char* selector) {
-    return inlet_new(o, &o->ob_pd, &s_float, gensym(selector));
+// Further inlets, left to right, whose floats arrive as one-float messages
+// of their selectors.
+inline void addFloatInlets(t_object* o, std::initializer_list<const char*> selectors) {
+    for (const char* s : selectors) inlet_new(o, &o->ob_pd, &s_float, gensym(s));
 }
 
 inline t_inlet* addSignalInlet(t_object* o) { return inlet_new(o, &o->ob_pd, &s_signal, &s_signal); }

@@ -132,7 +132,7 @@ void modal_dsp(t_modal* x, t_signal** sp) {
 void* modal_new(t_class* c, const Instrument& instrument) {
     auto* x = reinterpret_cast<t_modal*>(pd_new(c));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"spos", "sa", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"spos", "sa", "vf", "va", "freq"});
     x->x_instrument = &instrument;
     x->x_sr = quavelet::single(sys_getsr());
     Modal4* voice = &x->x_voice;

@@ -73,8 +73,8 @@ void blotar_setLossPole(t_blotar* x) {
 void* blotar_new() {
     auto* x = reinterpret_cast<t_blotar*>(pd_new(blotar_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"pluckPos", "bodySize", "bp", "jd", "ng", "vf", "va", "freq", "jr", "er", "filterRatio"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj,
+                             {"pluckPos", "bodySize", "bp", "jd", "ng", "vf", "va", "freq", "jr", "er", "filterRatio"});
     x->x_amp = 0.3f;
     x->x_pluckPos = 0.4f;
     x->x_freq = 440.0f;

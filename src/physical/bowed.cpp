@@ -58,7 +58,7 @@ void bowed_setReflectionPole(t_bowed* x) {
 void* bowed_new() {
     auto* x = reinterpret_cast<t_bowed*>(pd_new(bowed_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"bpos", "bv", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"bpos", "bv", "vf", "va", "freq"});
     x->x_slope = 0.5f;
     x->x_bowPos = 0.15f;
     x->x_bowVel = 0.5f;

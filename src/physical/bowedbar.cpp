@@ -101,8 +101,7 @@ void bowedbar_setGains(t_bowedbar* x, float pos) {
 void* bowedbar_new() {
     auto* x = reinterpret_cast<t_bowedbar*>(pd_new(bowedbar_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"bpos", "bv", "GAIN", "integration_const_", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"bpos", "bv", "GAIN", "integration_const_", "freq"});
     x->x_slope = 0.5f;
     x->x_bowPos = 0.15f;
     x->x_bowVel = 0.5f;

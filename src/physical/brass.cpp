@@ -53,8 +53,7 @@ void brass_tuneLips(t_brass* x, float f) {
 void* brass_new() {
     auto* x = reinterpret_cast<t_brass*>(pd_new(brass_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"});
     x->x_lipTension = 0.5f;
     x->x_slideMult = 0.5f;
     x->x_vibrGain = 0.5f;

@@ -42,8 +42,7 @@ void clar_setFreq(t_clar* x, float f) {
 void* clar_new() {
     auto* x = reinterpret_cast<t_clar*>(pd_new(clar_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"noiseGain", "vibrGain", "maxPressure", "vf", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"noiseGain", "vibrGain", "maxPressure", "vf", "freq"});
     x->x_reedSlope = 0.5f;
     x->x_noiseGain = 0.2f;
     x->x_vibrGain = 0.1f;

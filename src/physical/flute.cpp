@@ -62,7 +62,7 @@ void flute_setLossPole(t_flute* x) {
 void* flute_new() {
     auto* x = reinterpret_cast<t_flute*>(pd_new(flute_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"jd", "ng", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"jd", "ng", "vf", "va", "freq"});
     x->x_pressure = 0.5f;
     x->x_noiseGain = 0.15f;
     x->x_vibFreq = 0.5f;

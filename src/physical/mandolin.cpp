@@ -70,8 +70,7 @@ void mando_tune(t_mando* x, float freq, float d) {
 void* mando_new() {
     auto* x = reinterpret_cast<t_mando*>(pd_new(mando_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"pluckPos", "stringDamping", "detuning", "bodySize", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"pluckPos", "stringDamping", "detuning", "bodySize", "freq"});
     x->x_amp = 0.3f;
     x->x_pluckPos = 0.4f;
     x->x_detuning = 0.995f;

@@ -41,7 +41,7 @@ float plucked_floor(float f) { return f > 20.0f ? f : 20.0f; }
 void* plucked_new() {
     auto* x = reinterpret_cast<t_plucked*>(pd_new(plucked_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    quavelet::addFloatInlet(&x->x_obj, "freq");
+    quavelet::addFloatInlets(&x->x_obj, {"freq"});
     x->x_excitationLength = 1024;
     x->x_sr = quavelet::single(sys_getsr());
     DLineA_alloc(&x->x_string, kStringLength);

@@ -188,9 +188,7 @@ void* munger_new(t_floatarg maxDelay) {
 
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* s :
-         std::initializer_list<const char*>{"grate_var", "glen", "glen_var", "gpitch", "gpitch_var", "gpan_spread"})
-        quavelet::addFloatInlet(&x->x_obj, s);
+    quavelet::addFloatInlets(&x->x_obj, {"grate_var", "glen", "glen_var", "gpitch", "gpitch_var", "gpan_spread"});
 
     x->x_sr = quavelet::single(sys_getsr());
     x->x_spms = x->x_sr / 1000.0f;

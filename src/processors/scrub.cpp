@@ -54,7 +54,7 @@ void scrub_clearBuffers(t_scrub* x) {
 
 void* scrub_new() {
     auto* x = reinterpret_cast<t_scrub*>(pd_new(scrub_class));
-    quavelet::addFloatInlet(&x->x_obj, "scrub");
+    quavelet::addFloatInlets(&x->x_obj, {"scrub"});
     quavelet::addSignalOutlet(&x->x_obj);
     x->x_sr = quavelet::single(sys_getsr());
     x->x_spms = static_cast<float>(static_cast<double>(x->x_sr) * 0.001);

@@ -32,7 +32,7 @@ constexpr float kChimeFrequencies[3] = {2800.0f, 2240.0f, 3360.0f};
 void* bamboo_new() {
     auto* x = reinterpret_cast<t_bamboo*>(pd_new(bamboo_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_spread", "res_random"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_spread", "res_random"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     for (int k = 0; k < 3; k++) {

@@ -26,7 +26,7 @@ struct t_cabasa {
 void* cabasa_new() {
     auto* x = reinterpret_cast<t_cabasa*>(pd_new(cabasa_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);

@@ -32,7 +32,7 @@ struct t_guiro {
 void* guiro_new() {
     auto* x = reinterpret_cast<t_guiro*>(pd_new(guiro_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_freq2"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_freq2"});
     x->x_sr = quavelet::single(sys_getsr());
     // a scrape starts as soon as audio runs
     x->x_scrape = {0.0f, 0.00015f, 0.9f, 0.0f, 0.0f};

@@ -53,7 +53,7 @@ struct t_metashake {
 void* metashake_new() {
     auto* x = reinterpret_cast<t_metashake*>(pd_new(metashake_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"shake_damp", "shake_max", "res_freq", "res_freq1", "res_freq2", "res_freq3",
+    quavelet::addFloatInlets(&x->x_obj, {"shake_damp", "shake_max", "res_freq", "res_freq1", "res_freq2", "res_freq3",
                                       "res_freq4", "scrapeVel", "res_spread", "res_random"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;

@@ -27,7 +27,7 @@ struct t_sekere {
 void* sekere_new(t_floatarg) {
     auto* x = reinterpret_cast<t_sekere*>(pd_new(sekere_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_coeff", "shake_dump", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_coeff", "shake_dump", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);

@@ -94,7 +94,7 @@ void shaker_tune(Resonator* r, float f, float sampleRate) {
 void* shaker_new(t_floatarg) {
     auto* x = reinterpret_cast<t_shaker*>(pd_new(shaker_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_speed", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_speed", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_count = 8;
     x->x_res_freq = 3200.0f;

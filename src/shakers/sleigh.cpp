@@ -29,7 +29,7 @@ constexpr float kBellFrequencies[5] = {2500.0f, 5300.0f, 6500.0f, 8300.0f, 9800.
 void* sleigh_new() {
     auto* x = reinterpret_cast<t_sleigh*>(pd_new(sleigh_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj,
+    quavelet::addFloatInlets(&x->x_obj,
                           {"res_freq", "shake_damp", "shake_max", "res_freq1", "res_freq2", "res_freq3", "res_freq4"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;

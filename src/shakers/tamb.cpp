@@ -33,7 +33,7 @@ float tamb_wander(float noise, float f) { return f + static_cast<float>(static_c
 void* tamb_new(t_floatarg) {
     auto* x = reinterpret_cast<t_tamb*>(pd_new(tamb_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max", "res_freq1", "res_freq2"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max", "res_freq1", "res_freq2"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     for (auto& r : x->x_res) Resonator_clear(&r);

@@ -46,7 +46,7 @@ void* wuter_new(t_floatarg) {
     auto* x = reinterpret_cast<t_wuter*>(pd_new(wuter_class));
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_energy = 1.0f;
     x->x_level = 0.0f;

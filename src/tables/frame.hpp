@@ -212,7 +212,9 @@ struct ModeGenerator {
     static inline t_class* cls = nullptr;
     static inline const char* credit = nullptr;
     static inline std::int64_t firstMode = 0;
-    static void* create(t_floatarg size, t_floatarg offset) { return modegen_new(cls, size, offset, firstMode, credit); }
+    static void* create(t_floatarg size, t_floatarg offset) {
+        return modegen_new(cls, size, offset, firstMode, credit);
+    }
     static void bang(t_modegen* x) { Run(x); }
 };
 

@@ -91,4 +91,6 @@ void gen20_int(t_modegen* x, t_floatarg f) {
 
 }  // namespace
 
-QUAVELET_EXPORT void gen20_setup() { tables::modegen_class<DoTheDo>("gen20", gen20_int, 0, "gen20: random distributions"); }
+QUAVELET_EXPORT void gen20_setup() {
+    tables::modegen_class<DoTheDo>("gen20", gen20_int, 0, "gen20: random distributions");
+}

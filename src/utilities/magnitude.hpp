@@ -85,7 +85,7 @@ inline void* create(t_class* c, t_floatarg value) {
     x->x_value = quavelet::single(value);
     if (value != 0.0f) {
         x->x_mode = numberMode;
-        addFloatInlet(&x->x_obj, "value");
+        addFloatInlets(&x->x_obj, {"value"});
     } else {
         x->x_mode = signalMode;
         addSignalInlet(&x->x_obj);

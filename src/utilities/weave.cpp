@@ -38,7 +38,7 @@ void weave_in2(t_weave* x, t_floatarg f) { x->x_highCount = weave_countFrom(f); 
 
 void* weave_new(t_floatarg first, t_floatarg second) {
     auto* x = reinterpret_cast<t_weave*>(pd_new(weave_class));
-    quavelet::addFloatInlet(&x->x_obj, "ft1");
+    quavelet::addFloatInlets(&x->x_obj, {"ft1"});
     quavelet::addSignalOutlet(&x->x_obj);
     x->x_lowCount = x->x_highCount = 2;
     if (second != 0.0f) weave_in2(x, second);
