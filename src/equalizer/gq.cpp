@@ -119,9 +119,7 @@ void* gq_create(t_class* cls, t_floatarg banks, t_floatarg second) {
     x->x_response = quavelet::addFloatOutlet(&x->x_obj);
     x->x_settings = quavelet::addListOutlet(&x->x_obj);
     quavelet::addSignalInlet(&x->x_obj);
-    quavelet::addFloatInlet(&x->x_obj, "bw");
-    quavelet::addFloatInlet(&x->x_obj, "bt");
-    quavelet::addFloatInlet(&x->x_obj, "rf");
+    quavelet::addFloatInlets(&x->x_obj, {"bw", "bt", "rf"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_banks = quavelet::truncateTo<std::int64_t>(banks);
     post("gQ: initial coeff =  %s banks", quavelet::fixedText(second).text);
@@ -310,31 +308,28 @@ void gq_dsp(t_gq* x, t_signal** sp) {
             static_cast<t_int>(sp[0]->s_n));
 }
 
-t_class* registerClass(const char* name, t_newmethod ctor) {
+template <class Ctor>
+t_class* registerClass(const char* name, Ctor ctor) {
     t_class* c = quavelet::newClass<t_gq>(name, ctor, nullptr, A_DEFFLOAT, A_DEFFLOAT);
-    class_addmethod(c, nullfn, &s_signal, A_NULL);  // the main inlet takes signals; its floats set a frequency
-    quavelet::addDsp(c, reinterpret_cast<t_method>(gq_dsp));
-    class_addfloat(c, reinterpret_cast<t_method>(gq_float));
-    class_addmethod(c, reinterpret_cast<t_method>(gq_clear), gensym("clear"), A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(gq_clearsettings), gensym("clearsettings"), A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(gq_updatebank), gensym("updatebank"), A_FLOAT, A_FLOAT, A_FLOAT,
-                    A_FLOAT, A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(gq_setbank), gensym("setbank"), A_FLOAT, A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(gq_bw), gensym("bw"), A_FLOAT, A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(gq_bt), gensym("bt"), A_FLOAT, A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(gq_rf), gensym("rf"), A_FLOAT, A_NULL);
+    quavelet::addMainSignalInlet(c);  // its floats set a frequency
+    quavelet::addMethod(c, "dsp", gq_dsp);
+    quavelet::addMethod(c, "float", gq_float);
+    quavelet::addMethod(c, "clear", gq_clear);
+    quavelet::addMethod(c, "clearsettings", gq_clearsettings);
+    quavelet::addMethod(c, "updatebank", gq_updatebank);
+    quavelet::addMethod(c, "setbank", gq_setbank);
+    quavelet::addMethod(c, "bw", gq_bw);
+    quavelet::addMethod(c, "bt", gq_bt);
+    quavelet::addMethod(c, "rf", gq_rf);
     quavelet::setHelp(c, "gQ~");
     return c;
 }
 
 }  // namespace
 
-// The detour through void(*)() says the cast of the constructors is meant.
-QUAVELET_EXPORT void gQ_tilde_setup() {
-    gq_class = registerClass("gQ~", reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(gq_new)));
-}
+QUAVELET_EXPORT void gQ_tilde_setup() { gq_class = registerClass("gQ~", gq_new); }
 
 // Not called by the loader: a host finds it through a library file named gq~.
 QUAVELET_EXPORT void gq_tilde_setup() {
-    gq_lower_class = registerClass("gq~", reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(gq_lower_new)));
+    gq_lower_class = registerClass("gq~", gq_lower_new);
 }

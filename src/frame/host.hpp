@@ -5,6 +5,11 @@
 
 #include <m_pd.h>
 
+#include <cstddef>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+
 #include "frame/numbers.hpp"
 
 // Setup functions are the library's only exported symbols. A Windows DLL
@@ -17,43 +22,127 @@
 
 namespace quavelet {
 
-// Registers a class of the usual kind: record type T, constructor, free
-// function (or none), then the creation argument types.
-template <class T, class... Args>
-t_class* newClass(const char* name, t_newmethod ctor, t_method freeFn, Args... argTypes) {
-    return class_new(gensym(name), ctor, freeFn, sizeof(T), CLASS_DEFAULT, argTypes..., A_NULL);
-}
+// ---------------------------------------------------------------- registration
+// A class is registered in one way for each step: newClass (or
+// newMultichannelClass) with its constructor and free function, then
+// addMainSignalInlet, addMethod for every selector (the float and bang of
+// the left inlet as "float" and "bang", the dsp method as "dsp"), addSetter
+// for a setting stored as it comes, and setHelp.
 
-// Makes the first inlet a signal inlet; a float sent to it while nothing is
-// connected sets the constant value kept in `field`.
-#define QUAVELET_MAIN_SIGNAL_INLET(cls, type, field) CLASS_MAINSIGNALIN(cls, type, field)
-
+namespace detail {
 // The host calls constructors and methods through generic pointers; the
 // detour through void(*)() says the cast is meant.
 template <class F>
-t_newmethod asNew(F f) {
+t_newmethod hostConstructor(F f) {
     return reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(f));
 }
 template <class F>
-t_method asMethod(F f) {
+t_method hostMethod(F f) {
     return reinterpret_cast<t_method>(reinterpret_cast<void (*)()>(f));
 }
+inline t_method hostMethod(std::nullptr_t) { return nullptr; }
 
-// The null method under "signal": the main inlet takes a signal, and a float
-// sent to it reaches the class's float method (an unconnected main inlet
-// carries 0).
-inline void addSignalMethod(t_class* c) { class_addmethod(c, nullfn, &s_signal, A_NULL); }
+// The atom type the host passes a method argument as.
+template <class A>
+struct MethodArg;  // left undefined: the host passes no other argument
+template <>
+struct MethodArg<t_floatarg> {
+    static constexpr t_atomtype type = A_FLOAT;
+};
+template <>
+struct MethodArg<t_symbol*> {
+    static constexpr t_atomtype type = A_SYMBOL;
+};
+template <>
+struct MethodArg<t_signal**> {  // the dsp method's signals
+    static constexpr t_atomtype type = A_CANT;
+};
 
-inline void addDsp(t_class* c, t_method dsp) { class_addmethod(c, dsp, gensym("dsp"), A_CANT, A_NULL); }
+template <class P>
+struct Field;
+template <class T, class M>
+struct Field<M T::*> {
+    using Record = T;
+    using Type = M;
+};
+
+// The byte offset of a field of record type T, read off storage in which a
+// record begins its life as the storage does (records are plain aggregates).
+template <auto F>
+std::size_t offsetOf() {
+    using T = typename Field<decltype(F)>::Record;
+    alignas(T) unsigned char storage[sizeof(T)];
+    const T* probe = std::launder(reinterpret_cast<T*>(storage));
+    return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(probe->*F)) - storage);
+}
+
+template <auto F>
+void storeSingle(typename Field<decltype(F)>::Record* x, t_floatarg f) {
+    x->*F = single(f);
+}
+template <auto F, std::size_t Index>
+void storeSingleAt(typename Field<decltype(F)>::Record* x, t_floatarg f) {
+    (x->*F)[Index] = single(f);
+}
+}  // namespace detail
+
+// Registers a class of the usual kind: record type T, constructor (any
+// signature), free function (or nullptr), then the creation argument types.
+template <class T, class Ctor, class Free, class... Args>
+t_class* newClass(const char* name, Ctor ctor, Free freeFn, Args... argTypes) {
+    return class_new(gensym(name), detail::hostConstructor(ctor), detail::hostMethod(freeFn), sizeof(T), CLASS_DEFAULT,
+                     argTypes..., A_NULL);
+}
+
+// Registers `fn` under `selector`, with the argument types its signature
+// gives: a float for t_floatarg, a symbol for t_symbol*, the signals for
+// t_signal** (the dsp method), none for a method of the record alone.
+template <class T, class... A>
+void addMethod(t_class* c, const char* selector, void (*fn)(T*, A...)) {
+    class_addmethod(c, detail::hostMethod(fn), gensym(selector), detail::MethodArg<A>::type..., A_NULL);
+}
+// A method that takes the message as it came.
+template <class T>
+void addMethod(t_class* c, const char* selector, void (*fn)(T*, t_symbol*, int, t_atom*)) {
+    class_addmethod(c, detail::hostMethod(fn), gensym(selector), A_GIMME, A_NULL);
+}
+
+// Registers `selector` as a method that stores its float, in single
+// precision, in the record's field F: addSetter<&t_foo::x_gain>(c, "gain").
+template <auto F>
+void addSetter(t_class* c, const char* selector) {
+    addMethod(c, selector, &detail::storeSingle<F>);
+}
+// The same for entry Index of an array field: addSetter<&t_foo::x_freqs, 1>.
+template <auto F, std::size_t Index>
+void addSetter(t_class* c, const char* selector) {
+    addMethod(c, selector, &detail::storeSingleAt<F, Index>);
+}
+
+// Makes the first inlet a signal inlet. What a float sent to it while
+// nothing is connected does: with a field F (addMainSignalInlet<&t_foo::x_in>),
+// it sets the constant the inlet carries, kept in F; without, it reaches the
+// class's float method, and the unconnected inlet carries 0.
+template <auto F = nullptr>
+void addMainSignalInlet(t_class* c) {
+    if constexpr (std::is_same_v<decltype(F), std::nullptr_t>)
+        class_addmethod(c, nullfn, &s_signal, A_NULL);
+    else {
+        static_assert(std::is_same_v<typename detail::Field<decltype(F)>::Type, t_float>,
+                      "the host writes the inlet's constant as a t_float");
+        class_domainsignalin(c, static_cast<int>(detail::offsetOf<F>()));
+    }
+}
 
 // The name the host's Help looks up: it opens "<name>-help.pd", or else
 // "help-<name>.pd", beside the library. A name with "help-" or ".pd" in it
 // would make it look for "help-help-...".
 inline void setHelp(t_class* c, const char* name) { class_sethelpsymbol(c, gensym(name)); }
 
-// A further inlet whose floats arrive as one-float messages `selector`.
-inline t_inlet* addFloatInlet(t_object* o, const char* selector) {
-    return inlet_new(o, &o->ob_pd, &s_float, gensym(selector));
+// Further inlets, left to right, whose floats arrive as one-float messages
+// of their selectors.
+inline void addFloatInlets(t_object* o, std::initializer_list<const char*> selectors) {
+    for (const char* s : selectors) inlet_new(o, &o->ob_pd, &s_float, gensym(s));
 }
 
 inline t_inlet* addSignalInlet(t_object* o) { return inlet_new(o, &o->ob_pd, &s_signal, &s_signal); }

@@ -89,4 +89,9 @@ void setOutputChannels(t_signal** outputs, int count, int channels) {
     for (int k = 0; k < count; k++) h.setMultiOut(&outputs[k], channels < 1 ? 1 : channels);
 }
 
+void addSingleOutputPerform(t_perfroutine perform, void* x, t_signal** sp) {
+    setOutputChannels(sp + 1, 1, 1);
+    dsp_add(perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
 }  // namespace quavelet

@@ -32,10 +32,10 @@ int multichannelClassFlag();
 // A class that takes signals of any channel count at its signal inlets: its
 // dsp method must give every signal outlet its channels (setOutputChannels),
 // since the host allocates no output for it.
-template <class T, class... Args>
-t_class* newMultichannelClass(const char* name, t_newmethod ctor, t_method freeFn, Args... argTypes) {
-    return class_new(gensym(name), ctor, freeFn, sizeof(T), CLASS_DEFAULT | multichannelClassFlag(), argTypes...,
-                     A_NULL);
+template <class T, class Ctor, class Free, class... Args>
+t_class* newMultichannelClass(const char* name, Ctor ctor, Free freeFn, Args... argTypes) {
+    return class_new(gensym(name), detail::hostConstructor(ctor), detail::hostMethod(freeFn), sizeof(T),
+                     CLASS_DEFAULT | multichannelClassFlag(), argTypes..., A_NULL);
 }
 
 // Channels of a signal the dsp method received: 1 on a host without them.
@@ -49,6 +49,12 @@ int combinedChannels(std::initializer_list<const t_signal*> inputs);
 // signal list from its first outlet on) `channels` channels each; on a host
 // without multichannel signals they are already made, with one channel.
 void setOutputChannels(t_signal** outputs, int count, int channels);
+
+// The dsp tail of a class whose main inlet plays no part in its sound and
+// whose one signal outlet follows it: the outlet gets one channel, whatever
+// the idle inlet carries, and `perform` is added with the record, the
+// outlet's vector and the block length.
+void addSingleOutputPerform(t_perfroutine perform, void* x, t_signal** sp);
 
 // -------------------------------------------------- per-channel state
 // State a class keeps per channel. Channel 0's lives in the record, so that

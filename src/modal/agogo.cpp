@@ -35,5 +35,5 @@ void* agogo_new() { return quavelet::modal::modal_new(agogo_class, kAgogo); }
 }  // namespace
 
 QUAVELET_EXPORT void agogo_tilde_setup() {
-    agogo_class = quavelet::modal::modal_setup(kAgogo, reinterpret_cast<t_newmethod>(agogo_new));
+    agogo_class = quavelet::modal::modal_setup(kAgogo, agogo_new);
 }

@@ -38,5 +38,5 @@ void* marimba_new() { return quavelet::modal::modal_new(marimba_class, kMarimba)
 }  // namespace
 
 QUAVELET_EXPORT void marimba_tilde_setup() {
-    marimba_class = quavelet::modal::modal_setup(kMarimba, reinterpret_cast<t_newmethod>(marimba_new));
+    marimba_class = quavelet::modal::modal_setup(kMarimba, marimba_new);
 }

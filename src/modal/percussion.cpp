@@ -21,14 +21,12 @@ void modal_free(t_modal* x) {
 // hardness is held within 0 .. 2 (below 0 the vibraphone's strike rate turns
 // negative), the depth within ten times its range.
 void modal_float(t_modal* x, t_floatarg f) { x->x_hardness = quavelet::within(quavelet::single(f), 0.0f, 2.0f); }
-void modal_spos(t_modal* x, t_floatarg f) { x->x_position = quavelet::single(f); }
 // The strike filter's pole is 1 - sa: outside 0 .. 2 it leaves the unit
 // circle (and a note-off's damping 1 - 0.03 sa lifts the modes' poles past
 // it), so the amplitude is held there. A NaN passes, to be recovered.
 void modal_sa(t_modal* x, t_floatarg f) {
     x->x_amplitude = quavelet::within(quavelet::single(f), 0.0f, 2.0f);
 }
-void modal_vf(t_modal* x, t_floatarg f) { x->x_vibratoFreq = quavelet::single(f); }
 void modal_va(t_modal* x, t_floatarg f) { x->x_vibratoGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 // A frequency's size is held within 20 Hz .. half the voice's rate. Modes
 // tuned near 0 Hz gain by up to 1 / (1 - 0.9999)^2 and keep that ringing
@@ -125,9 +123,8 @@ t_int* modal_perform(t_int* w) {
 // The voice keeps the rate it was made with for its tuning; only the
 // vibrato follows the rate of the signal.
 void modal_dsp(t_modal* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    dsp_add(modal_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(modal_perform, x, sp);
 }
 
 }  // namespace
@@ -135,7 +132,7 @@ void modal_dsp(t_modal* x, t_signal** sp) {
 void* modal_new(t_class* c, const Instrument& instrument) {
     auto* x = reinterpret_cast<t_modal*>(pd_new(c));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"spos", "sa", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"spos", "sa", "vf", "va", "freq"});
     x->x_instrument = &instrument;
     x->x_sr = quavelet::single(sys_getsr());
     Modal4* voice = &x->x_voice;
@@ -153,19 +150,18 @@ void* modal_new(t_class* c, const Instrument& instrument) {
     return x;
 }
 
-t_class* modal_setup(const Instrument& instrument, t_newmethod constructor) {
-    t_class* c = quavelet::newMultichannelClass<t_modal>(instrument.name, constructor, reinterpret_cast<t_method>(modal_free));
-    class_addmethod(c, nullfn, &s_signal, A_NULL);
-    class_addfloat(c, reinterpret_cast<t_method>(modal_float));
-    const struct {
-        const char* sel;
-        void (*fn)(t_modal*, t_floatarg);
-    } controls[] = {{"spos", modal_spos}, {"sa", modal_sa}, {"vf", modal_vf},
-                    {"va", modal_va},     {"freq", modal_freq}};
-    for (auto& m : controls) class_addmethod(c, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(modal_noteon), gensym("noteon"), A_NULL);
-    class_addmethod(c, reinterpret_cast<t_method>(modal_noteoff), gensym("noteoff"), A_NULL);
-    quavelet::addDsp(c, reinterpret_cast<t_method>(modal_dsp));
+t_class* modal_setup(const Instrument& instrument, void* (*constructor)()) {
+    t_class* c = quavelet::newMultichannelClass<t_modal>(instrument.name, constructor, modal_free);
+    quavelet::addMainSignalInlet(c);
+    quavelet::addMethod(c, "float", modal_float);
+    quavelet::addSetter<&t_modal::x_position>(c, "spos");
+    quavelet::addMethod(c, "sa", modal_sa);
+    quavelet::addSetter<&t_modal::x_vibratoFreq>(c, "vf");
+    quavelet::addMethod(c, "va", modal_va);
+    quavelet::addMethod(c, "freq", modal_freq);
+    quavelet::addMethod(c, "noteon", modal_noteon);
+    quavelet::addMethod(c, "noteoff", modal_noteoff);
+    quavelet::addMethod(c, "dsp", modal_dsp);
     return c;
 }
 

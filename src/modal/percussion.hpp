@@ -61,6 +61,6 @@ struct t_modal {
 // A new object of class `c` playing `instrument`.
 void* modal_new(t_class* c, const Instrument& instrument);
 // Registers the class named by `instrument` with every method but the constructor.
-t_class* modal_setup(const Instrument& instrument, t_newmethod constructor);
+t_class* modal_setup(const Instrument& instrument, void* (*constructor)());
 
 }  // namespace quavelet::modal

@@ -35,5 +35,5 @@ void* vibraphone_new() { return quavelet::modal::modal_new(vibraphone_class, kVi
 }  // namespace
 
 QUAVELET_EXPORT void vibraphone_tilde_setup() {
-    vibraphone_class = quavelet::modal::modal_setup(kVibraphone, reinterpret_cast<t_newmethod>(vibraphone_new));
+    vibraphone_class = quavelet::modal::modal_setup(kVibraphone, vibraphone_new);
 }

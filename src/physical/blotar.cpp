@@ -73,8 +73,8 @@ void blotar_setLossPole(t_blotar* x) {
 void* blotar_new() {
     auto* x = reinterpret_cast<t_blotar*>(pd_new(blotar_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"pluckPos", "bodySize", "bp", "jd", "ng", "vf", "va", "freq", "jr", "er", "filterRatio"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj,
+                             {"pluckPos", "bodySize", "bp", "jd", "ng", "vf", "va", "freq", "jr", "er", "filterRatio"});
     x->x_amp = 0.3f;
     x->x_pluckPos = 0.4f;
     x->x_freq = 440.0f;
@@ -113,16 +113,7 @@ void blotar_free(t_blotar* x) {
     for (auto& b : x->x_body) HeaderSnd_free(&b);
 }
 
-void blotar_float(t_blotar* x, t_floatarg f) { x->x_amp = quavelet::single(f); }
 void blotar_bang(t_blotar* x) { x->x_pluck = 1; }
-void blotar_pluckPos(t_blotar* x, t_floatarg f) { x->x_pluckPos = quavelet::single(f); }
-void blotar_bodySize(t_blotar* x, t_floatarg f) { x->x_bodySize = quavelet::single(f); }
-void blotar_bp(t_blotar* x, t_floatarg f) { x->x_pressure = quavelet::single(f); }
-void blotar_jd(t_blotar* x, t_floatarg f) { x->x_jetDelay = quavelet::single(f); }
-void blotar_ng(t_blotar* x, t_floatarg f) { x->x_noiseGain = quavelet::single(f); }
-void blotar_vf(t_blotar* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
-void blotar_va(t_blotar* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
-void blotar_freq(t_blotar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 // Past -1 .. 1 a reflection grows the wave at every pass: each is held there.
 void blotar_jr(t_blotar* x, t_floatarg f) { x->x_jetRefl = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
 void blotar_er(t_blotar* x, t_floatarg f) { x->x_endRefl = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
@@ -203,32 +194,31 @@ t_int* blotar_perform(t_int* w) {
 }
 
 void blotar_dsp(t_blotar* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the delays follow a new rate at the next change of freq or jd
     x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     blotar_setLossPole(x);
-    dsp_add(blotar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(blotar_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void blotar_tilde_setup() {
-    blotar_class = quavelet::newMultichannelClass<t_blotar>("blotar~", reinterpret_cast<t_newmethod>(blotar_new),
-                                                reinterpret_cast<t_method>(blotar_free));
-    class_addmethod(blotar_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(blotar_class, reinterpret_cast<t_method>(blotar_float));
-    class_addbang(blotar_class, reinterpret_cast<t_method>(blotar_bang));
-    const struct {
-        const char* sel;
-        void (*fn)(t_blotar*, t_floatarg);
-    } methods[] = {{"pluckPos", blotar_pluckPos}, {"bodySize", blotar_bodySize},
-                   {"bp", blotar_bp},             {"jd", blotar_jd},
-                   {"ng", blotar_ng},             {"vf", blotar_vf},
-                   {"va", blotar_va},             {"freq", blotar_freq},
-                   {"jr", blotar_jr},             {"er", blotar_er},
-                   {"filterRatio", blotar_filterRatio}, {"setmic", blotar_setmic}};
-    for (auto& m : methods)
-        class_addmethod(blotar_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    quavelet::addDsp(blotar_class, reinterpret_cast<t_method>(blotar_dsp));
+    blotar_class = quavelet::newMultichannelClass<t_blotar>("blotar~", blotar_new, blotar_free);
+    quavelet::addMainSignalInlet(blotar_class);
+    quavelet::addSetter<&t_blotar::x_amp>(blotar_class, "float");
+    quavelet::addMethod(blotar_class, "bang", blotar_bang);
+    quavelet::addSetter<&t_blotar::x_pluckPos>(blotar_class, "pluckPos");
+    quavelet::addSetter<&t_blotar::x_bodySize>(blotar_class, "bodySize");
+    quavelet::addSetter<&t_blotar::x_pressure>(blotar_class, "bp");
+    quavelet::addSetter<&t_blotar::x_jetDelay>(blotar_class, "jd");
+    quavelet::addSetter<&t_blotar::x_noiseGain>(blotar_class, "ng");
+    quavelet::addSetter<&t_blotar::x_vibFreq>(blotar_class, "vf");
+    quavelet::addSetter<&t_blotar::x_vibGain>(blotar_class, "va");
+    quavelet::addSetter<&t_blotar::x_freq>(blotar_class, "freq");
+    quavelet::addMethod(blotar_class, "jr", blotar_jr);
+    quavelet::addMethod(blotar_class, "er", blotar_er);
+    quavelet::addMethod(blotar_class, "filterRatio", blotar_filterRatio);
+    quavelet::addMethod(blotar_class, "setmic", blotar_setmic);
+    quavelet::addMethod(blotar_class, "dsp", blotar_dsp);
 }

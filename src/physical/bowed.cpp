@@ -58,7 +58,7 @@ void bowed_setReflectionPole(t_bowed* x) {
 void* bowed_new() {
     auto* x = reinterpret_cast<t_bowed*>(pd_new(bowed_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"bpos", "bv", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"bpos", "bv", "vf", "va", "freq"});
     x->x_slope = 0.5f;
     x->x_bowPos = 0.15f;
     x->x_bowVel = 0.5f;
@@ -95,13 +95,8 @@ void bowed_free(t_bowed* x) {
     DLineL_free(&x->x_neck);
 }
 
-void bowed_float(t_bowed* x, t_floatarg f) { x->x_slope = quavelet::single(f); }
-void bowed_bpos(t_bowed* x, t_floatarg f) { x->x_bowPos = quavelet::single(f); }
 // The bow velocity drives the string in proportion: held within ten times its range.
 void bowed_bv(t_bowed* x, t_floatarg f) { x->x_bowVel = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
-void bowed_vf(t_bowed* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
-void bowed_va(t_bowed* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
-void bowed_freq(t_bowed* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* bowed_perform(t_int* w) {
     auto* x = quavelet::arg<t_bowed>(w, 1);
@@ -159,26 +154,23 @@ t_int* bowed_perform(t_int* w) {
 }
 
 void bowed_dsp(t_bowed* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the base delay and the body filter keep the rate they were set for
     x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     bowed_setReflectionPole(x);
-    dsp_add(bowed_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(bowed_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void bowed_tilde_setup() {
-    bowed_class = quavelet::newMultichannelClass<t_bowed>("bowed~", reinterpret_cast<t_newmethod>(bowed_new),
-                                              reinterpret_cast<t_method>(bowed_free));
-    class_addmethod(bowed_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(bowed_class, reinterpret_cast<t_method>(bowed_float));
-    const struct {
-        const char* sel;
-        void (*fn)(t_bowed*, t_floatarg);
-    } methods[] = {{"bpos", bowed_bpos}, {"bv", bowed_bv}, {"vf", bowed_vf}, {"va", bowed_va}, {"freq", bowed_freq}};
-    for (auto& m : methods)
-        class_addmethod(bowed_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    quavelet::addDsp(bowed_class, reinterpret_cast<t_method>(bowed_dsp));
+    bowed_class = quavelet::newMultichannelClass<t_bowed>("bowed~", bowed_new, bowed_free);
+    quavelet::addMainSignalInlet(bowed_class);
+    quavelet::addSetter<&t_bowed::x_slope>(bowed_class, "float");
+    quavelet::addSetter<&t_bowed::x_bowPos>(bowed_class, "bpos");
+    quavelet::addMethod(bowed_class, "bv", bowed_bv);
+    quavelet::addSetter<&t_bowed::x_vibFreq>(bowed_class, "vf");
+    quavelet::addSetter<&t_bowed::x_vibGain>(bowed_class, "va");
+    quavelet::addSetter<&t_bowed::x_freq>(bowed_class, "freq");
+    quavelet::addMethod(bowed_class, "dsp", bowed_dsp);
 }

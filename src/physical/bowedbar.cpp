@@ -101,8 +101,7 @@ void bowedbar_setGains(t_bowedbar* x, float pos) {
 void* bowedbar_new() {
     auto* x = reinterpret_cast<t_bowedbar*>(pd_new(bowedbar_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"bpos", "bv", "GAIN", "integration_const_", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"bpos", "bv", "GAIN", "integration_const_", "freq"});
     x->x_slope = 0.5f;
     x->x_bowPos = 0.15f;
     x->x_bowVel = 0.5f;
@@ -132,8 +131,6 @@ void bowedbar_free(t_bowedbar* x) {
     for (auto& d : x->x_delay) DLineN_free(&d);
 }
 
-void bowedbar_float(t_bowedbar* x, t_floatarg f) { x->x_slope = quavelet::single(f); }
-void bowedbar_bpos(t_bowedbar* x, t_floatarg f) { x->x_bowPos = quavelet::single(f); }
 // The bow's velocity drives the bar in proportion: held within twice its
 // range, below the bar limit. Past -1 .. 1 a loop gain grows every mode at every pass, and an
 // integration constant the bar's velocity at every sample: both are held there.
@@ -142,7 +139,6 @@ void bowedbar_GAIN(t_bowedbar* x, t_floatarg f) { x->x_loopGain = quavelet::with
 void bowedbar_integration_const_(t_bowedbar* x, t_floatarg f) {
     x->x_integration = quavelet::within(quavelet::single(f), -1.0f, 1.0f);
 }
-void bowedbar_freq(t_bowedbar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* bowedbar_perform(t_int* w) {
     auto* x = quavelet::arg<t_bowedbar>(w, 1);
@@ -211,28 +207,21 @@ t_int* bowedbar_perform(t_int* w) {
 }
 
 void bowedbar_dsp(t_bowedbar* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the modes follow a new rate at the next mode setup
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    dsp_add(bowedbar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(bowedbar_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void bowedbar_tilde_setup() {
-    bowedbar_class = quavelet::newMultichannelClass<t_bowedbar>("bowedbar~", reinterpret_cast<t_newmethod>(bowedbar_new),
-                                                    reinterpret_cast<t_method>(bowedbar_free));
-    class_addmethod(bowedbar_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(bowedbar_class, reinterpret_cast<t_method>(bowedbar_float));
-    const struct {
-        const char* sel;
-        void (*fn)(t_bowedbar*, t_floatarg);
-    } methods[] = {{"bpos", bowedbar_bpos},
-                   {"bv", bowedbar_bv},
-                   {"GAIN", bowedbar_GAIN},
-                   {"integration_const_", bowedbar_integration_const_},
-                   {"freq", bowedbar_freq}};
-    for (auto& m : methods)
-        class_addmethod(bowedbar_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    quavelet::addDsp(bowedbar_class, reinterpret_cast<t_method>(bowedbar_dsp));
+    bowedbar_class = quavelet::newMultichannelClass<t_bowedbar>("bowedbar~", bowedbar_new, bowedbar_free);
+    quavelet::addMainSignalInlet(bowedbar_class);
+    quavelet::addSetter<&t_bowedbar::x_slope>(bowedbar_class, "float");
+    quavelet::addSetter<&t_bowedbar::x_bowPos>(bowedbar_class, "bpos");
+    quavelet::addMethod(bowedbar_class, "bv", bowedbar_bv);
+    quavelet::addMethod(bowedbar_class, "GAIN", bowedbar_GAIN);
+    quavelet::addMethod(bowedbar_class, "integration_const_", bowedbar_integration_const_);
+    quavelet::addSetter<&t_bowedbar::x_freq>(bowedbar_class, "freq");
+    quavelet::addMethod(bowedbar_class, "dsp", bowedbar_dsp);
 }

@@ -53,8 +53,7 @@ void brass_tuneLips(t_brass* x, float f) {
 void* brass_new() {
     auto* x = reinterpret_cast<t_brass*>(pd_new(brass_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"slideTargetMult", "vibrGain", "maxPressure", "vf", "freq"});
     x->x_lipTension = 0.5f;
     x->x_slideMult = 0.5f;
     x->x_vibrGain = 0.5f;
@@ -81,13 +80,9 @@ void* brass_new() {
 
 void brass_free(t_brass* x) { DLineA_free(&x->x_bore); }
 
-void brass_float(t_brass* x, t_floatarg f) { x->x_lipTension = quavelet::single(f); }
-void brass_slideTargetMult(t_brass* x, t_floatarg f) { x->x_slideMult = quavelet::single(f); }
 // Vibrato and pressure scale the breath: each held within ten times its range.
 void brass_vibrGain(t_brass* x, t_floatarg f) { x->x_vibrGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void brass_maxPressure(t_brass* x, t_floatarg f) { x->x_maxPressure = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
-void brass_vf(t_brass* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
-void brass_freq(t_brass* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* brass_perform(t_int* w) {
     auto* x = quavelet::arg<t_brass>(w, 1);
@@ -138,29 +133,22 @@ t_int* brass_perform(t_int* w) {
 }
 
 void brass_dsp(t_brass* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // bore and lips follow a new rate at the next change of freq
     x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
-    dsp_add(brass_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(brass_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void brass_tilde_setup() {
-    brass_class = quavelet::newMultichannelClass<t_brass>("brass~", reinterpret_cast<t_newmethod>(brass_new),
-                                              reinterpret_cast<t_method>(brass_free));
-    class_addmethod(brass_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(brass_class, reinterpret_cast<t_method>(brass_float));
-    const struct {
-        const char* sel;
-        void (*fn)(t_brass*, t_floatarg);
-    } methods[] = {{"slideTargetMult", brass_slideTargetMult},
-                   {"vibrGain", brass_vibrGain},
-                   {"maxPressure", brass_maxPressure},
-                   {"vf", brass_vf},
-                   {"freq", brass_freq}};
-    for (auto& m : methods)
-        class_addmethod(brass_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    quavelet::addDsp(brass_class, reinterpret_cast<t_method>(brass_dsp));
+    brass_class = quavelet::newMultichannelClass<t_brass>("brass~", brass_new, brass_free);
+    quavelet::addMainSignalInlet(brass_class);
+    quavelet::addSetter<&t_brass::x_lipTension>(brass_class, "float");
+    quavelet::addSetter<&t_brass::x_slideMult>(brass_class, "slideTargetMult");
+    quavelet::addMethod(brass_class, "vibrGain", brass_vibrGain);
+    quavelet::addMethod(brass_class, "maxPressure", brass_maxPressure);
+    quavelet::addSetter<&t_brass::x_vibFreq>(brass_class, "vf");
+    quavelet::addSetter<&t_brass::x_freq>(brass_class, "freq");
+    quavelet::addMethod(brass_class, "dsp", brass_dsp);
 }

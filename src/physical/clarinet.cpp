@@ -42,8 +42,7 @@ void clar_setFreq(t_clar* x, float f) {
 void* clar_new() {
     auto* x = reinterpret_cast<t_clar*>(pd_new(clar_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"noiseGain", "vibrGain", "maxPressure", "vf", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"noiseGain", "vibrGain", "maxPressure", "vf", "freq"});
     x->x_reedSlope = 0.5f;
     x->x_noiseGain = 0.2f;
     x->x_vibrGain = 0.1f;
@@ -67,15 +66,12 @@ void* clar_new() {
 
 void clar_free(t_clar* x) { DLineL_free(&x->x_bore); }
 
-void clar_float(t_clar* x, t_floatarg f) { x->x_reedSlope = quavelet::single(f); }
 // Breath noise, vibrato and pressure scale the breath: the noise and the
 // vibrato are held within ten times their range, the pressure within twice
 // its range, which the bore still rings with for many blocks after it.
 void clar_noiseGain(t_clar* x, t_floatarg f) { x->x_noiseGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void clar_vibrGain(t_clar* x, t_floatarg f) { x->x_vibrGain = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void clar_maxPressure(t_clar* x, t_floatarg f) { x->x_maxPressure = quavelet::within(quavelet::single(f), -2.0f, 2.0f); }
-void clar_vf(t_clar* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
-void clar_freq(t_clar* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* clar_perform(t_int* w) {
     auto* x = quavelet::arg<t_clar>(w, 1);
@@ -118,29 +114,22 @@ t_int* clar_perform(t_int* w) {
 }
 
 void clar_dsp(t_clar* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the bore follows a new rate at the next change of freq
     x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
-    dsp_add(clar_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(clar_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void clarinet_tilde_setup() {
-    clar_class = quavelet::newMultichannelClass<t_clar>("clarinet~", reinterpret_cast<t_newmethod>(clar_new),
-                                            reinterpret_cast<t_method>(clar_free));
-    class_addmethod(clar_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(clar_class, reinterpret_cast<t_method>(clar_float));
-    const struct {
-        const char* sel;
-        void (*fn)(t_clar*, t_floatarg);
-    } methods[] = {{"noiseGain", clar_noiseGain},
-                   {"vibrGain", clar_vibrGain},
-                   {"maxPressure", clar_maxPressure},
-                   {"vf", clar_vf},
-                   {"freq", clar_freq}};
-    for (auto& m : methods)
-        class_addmethod(clar_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    quavelet::addDsp(clar_class, reinterpret_cast<t_method>(clar_dsp));
+    clar_class = quavelet::newMultichannelClass<t_clar>("clarinet~", clar_new, clar_free);
+    quavelet::addMainSignalInlet(clar_class);
+    quavelet::addSetter<&t_clar::x_reedSlope>(clar_class, "float");
+    quavelet::addMethod(clar_class, "noiseGain", clar_noiseGain);
+    quavelet::addMethod(clar_class, "vibrGain", clar_vibrGain);
+    quavelet::addMethod(clar_class, "maxPressure", clar_maxPressure);
+    quavelet::addSetter<&t_clar::x_vibFreq>(clar_class, "vf");
+    quavelet::addSetter<&t_clar::x_freq>(clar_class, "freq");
+    quavelet::addMethod(clar_class, "dsp", clar_dsp);
 }

@@ -62,7 +62,7 @@ void flute_setLossPole(t_flute* x) {
 void* flute_new() {
     auto* x = reinterpret_cast<t_flute*>(pd_new(flute_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"jd", "ng", "vf", "va", "freq"}) quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"jd", "ng", "vf", "va", "freq"});
     x->x_pressure = 0.5f;
     x->x_noiseGain = 0.15f;
     x->x_vibFreq = 0.5f;
@@ -93,13 +93,6 @@ void flute_free(t_flute* x) {
     DLineL_free(&x->x_bore);
     DLineL_free(&x->x_jet);
 }
-
-void flute_float(t_flute* x, t_floatarg f) { x->x_pressure = quavelet::single(f); }
-void flute_jd(t_flute* x, t_floatarg f) { x->x_jd = quavelet::single(f); }
-void flute_ng(t_flute* x, t_floatarg f) { x->x_noiseGain = quavelet::single(f); }
-void flute_vf(t_flute* x, t_floatarg f) { x->x_vibFreq = quavelet::single(f); }
-void flute_va(t_flute* x, t_floatarg f) { x->x_vibGain = quavelet::single(f); }
-void flute_freq(t_flute* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 t_int* flute_perform(t_int* w) {
     auto* x = quavelet::arg<t_flute>(w, 1);
@@ -148,26 +141,23 @@ t_int* flute_perform(t_int* w) {
 }
 
 void flute_dsp(t_flute* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the delays follow a new rate at the next change of freq or jd
     x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
     flute_setLossPole(x);
-    dsp_add(flute_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(flute_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void flute_tilde_setup() {
-    flute_class = quavelet::newMultichannelClass<t_flute>("flute~", reinterpret_cast<t_newmethod>(flute_new),
-                                              reinterpret_cast<t_method>(flute_free));
-    class_addmethod(flute_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(flute_class, reinterpret_cast<t_method>(flute_float));
-    const struct {
-        const char* sel;
-        void (*fn)(t_flute*, t_floatarg);
-    } methods[] = {{"jd", flute_jd}, {"ng", flute_ng}, {"vf", flute_vf}, {"va", flute_va}, {"freq", flute_freq}};
-    for (auto& m : methods)
-        class_addmethod(flute_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    quavelet::addDsp(flute_class, reinterpret_cast<t_method>(flute_dsp));
+    flute_class = quavelet::newMultichannelClass<t_flute>("flute~", flute_new, flute_free);
+    quavelet::addMainSignalInlet(flute_class);
+    quavelet::addSetter<&t_flute::x_pressure>(flute_class, "float");
+    quavelet::addSetter<&t_flute::x_jd>(flute_class, "jd");
+    quavelet::addSetter<&t_flute::x_noiseGain>(flute_class, "ng");
+    quavelet::addSetter<&t_flute::x_vibFreq>(flute_class, "vf");
+    quavelet::addSetter<&t_flute::x_vibGain>(flute_class, "va");
+    quavelet::addSetter<&t_flute::x_freq>(flute_class, "freq");
+    quavelet::addMethod(flute_class, "dsp", flute_dsp);
 }

@@ -70,8 +70,7 @@ void mando_tune(t_mando* x, float freq, float d) {
 void* mando_new() {
     auto* x = reinterpret_cast<t_mando*>(pd_new(mando_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* sel : {"pluckPos", "stringDamping", "detuning", "bodySize", "freq"})
-        quavelet::addFloatInlet(&x->x_obj, sel);
+    quavelet::addFloatInlets(&x->x_obj, {"pluckPos", "stringDamping", "detuning", "bodySize", "freq"});
     x->x_amp = 0.3f;
     x->x_pluckPos = 0.4f;
     x->x_detuning = 0.995f;
@@ -109,11 +108,6 @@ void mando_free(t_mando* x) {
 // The pluck amplitude scales the output: held within ten times its range.
 void mando_float(t_mando* x, t_floatarg f) { x->x_amp = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 void mando_bang(t_mando* x) { x->x_pluck = 1; }
-void mando_pluckPos(t_mando* x, t_floatarg f) { x->x_pluckPos = quavelet::single(f); }
-void mando_stringDamping(t_mando* x, t_floatarg f) { x->x_damping = quavelet::single(f); }
-void mando_detuning(t_mando* x, t_floatarg f) { x->x_detuning = quavelet::single(f); }
-void mando_bodySize(t_mando* x, t_floatarg f) { x->x_bodySize = quavelet::single(f); }
-void mando_freq(t_mando* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 void mando_setmic(t_mando* x, t_floatarg f) {
     x->x_mic = quavelet::body::micIndex(quavelet::single(f));
@@ -188,27 +182,23 @@ t_int* mando_perform(t_int* w) {
 }
 
 void mando_dsp(t_mando* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     // the strings follow a new rate at the next change of frequency
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    dsp_add(mando_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(mando_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void mandolin_tilde_setup() {
-    mando_class = quavelet::newMultichannelClass<t_mando>("mandolin~", reinterpret_cast<t_newmethod>(mando_new),
-                                              reinterpret_cast<t_method>(mando_free));
-    class_addmethod(mando_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(mando_class, reinterpret_cast<t_method>(mando_float));
-    class_addbang(mando_class, reinterpret_cast<t_method>(mando_bang));
-    const struct {
-        const char* sel;
-        void (*fn)(t_mando*, t_floatarg);
-    } methods[] = {{"pluckPos", mando_pluckPos}, {"stringDamping", mando_stringDamping},
-                   {"detuning", mando_detuning}, {"bodySize", mando_bodySize},
-                   {"freq", mando_freq},         {"setmic", mando_setmic}};
-    for (auto& m : methods)
-        class_addmethod(mando_class, reinterpret_cast<t_method>(m.fn), gensym(m.sel), A_FLOAT, A_NULL);
-    quavelet::addDsp(mando_class, reinterpret_cast<t_method>(mando_dsp));
+    mando_class = quavelet::newMultichannelClass<t_mando>("mandolin~", mando_new, mando_free);
+    quavelet::addMainSignalInlet(mando_class);
+    quavelet::addMethod(mando_class, "float", mando_float);
+    quavelet::addMethod(mando_class, "bang", mando_bang);
+    quavelet::addSetter<&t_mando::x_pluckPos>(mando_class, "pluckPos");
+    quavelet::addSetter<&t_mando::x_damping>(mando_class, "stringDamping");
+    quavelet::addSetter<&t_mando::x_detuning>(mando_class, "detuning");
+    quavelet::addSetter<&t_mando::x_bodySize>(mando_class, "bodySize");
+    quavelet::addSetter<&t_mando::x_freq>(mando_class, "freq");
+    quavelet::addMethod(mando_class, "setmic", mando_setmic);
+    quavelet::addMethod(mando_class, "dsp", mando_dsp);
 }

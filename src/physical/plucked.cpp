@@ -41,7 +41,7 @@ float plucked_floor(float f) { return f > 20.0f ? f : 20.0f; }
 void* plucked_new() {
     auto* x = reinterpret_cast<t_plucked*>(pd_new(plucked_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    quavelet::addFloatInlet(&x->x_obj, "freq");
+    quavelet::addFloatInlets(&x->x_obj, {"freq"});
     x->x_excitationLength = 1024;
     x->x_sr = quavelet::single(sys_getsr());
     DLineA_alloc(&x->x_string, kStringLength);
@@ -64,7 +64,6 @@ void plucked_free(t_plucked* x) { DLineA_free(&x->x_string); }
 // times its range.
 void plucked_float(t_plucked* x, t_floatarg f) { x->x_amp = quavelet::within(quavelet::single(f), -0.006f, 10.0f); }
 void plucked_bang(t_plucked* x) { x->x_pluck = 1; }
-void plucked_freq(t_plucked* x, t_floatarg f) { x->x_freq = quavelet::single(f); }
 
 // Loads the loop with filtered noise, without output, gain or loop filter.
 void plucked_excite(t_plucked* x, DLineA* string) {
@@ -110,18 +109,16 @@ t_int* plucked_perform(t_int* w) {
 }
 
 void plucked_dsp(t_plucked* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
-    dsp_add(plucked_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(plucked_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void plucked_tilde_setup() {
-    plucked_class = quavelet::newMultichannelClass<t_plucked>("plucked~", reinterpret_cast<t_newmethod>(plucked_new),
-                                                  reinterpret_cast<t_method>(plucked_free));
-    class_addmethod(plucked_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(plucked_class, reinterpret_cast<t_method>(plucked_float));
-    class_addbang(plucked_class, reinterpret_cast<t_method>(plucked_bang));
-    class_addmethod(plucked_class, reinterpret_cast<t_method>(plucked_freq), gensym("freq"), A_FLOAT, A_NULL);
-    quavelet::addDsp(plucked_class, reinterpret_cast<t_method>(plucked_dsp));
+    plucked_class = quavelet::newMultichannelClass<t_plucked>("plucked~", plucked_new, plucked_free);
+    quavelet::addMainSignalInlet(plucked_class);
+    quavelet::addMethod(plucked_class, "float", plucked_float);
+    quavelet::addMethod(plucked_class, "bang", plucked_bang);
+    quavelet::addSetter<&t_plucked::x_freq>(plucked_class, "freq");
+    quavelet::addMethod(plucked_class, "dsp", plucked_dsp);
 }

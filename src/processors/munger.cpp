@@ -188,9 +188,7 @@ void* munger_new(t_floatarg maxDelay) {
 
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
-    for (const char* s :
-         std::initializer_list<const char*>{"grate_var", "glen", "glen_var", "gpitch", "gpitch_var", "gpan_spread"})
-        quavelet::addFloatInlet(&x->x_obj, s);
+    quavelet::addFloatInlets(&x->x_obj, {"grate_var", "glen", "glen_var", "gpitch", "gpitch_var", "gpan_spread"});
 
     x->x_sr = quavelet::single(sys_getsr());
     x->x_spms = x->x_sr / 1000.0f;
@@ -251,12 +249,6 @@ void munger_free(t_munger* x) {
 }
 
 // ------------------------------------------------------------ messages
-void munger_float(t_munger* x, t_floatarg f) { x->x_grate = quavelet::single(f); }
-void munger_grate_var(t_munger* x, t_floatarg f) { x->x_grate_var = quavelet::single(f); }
-void munger_glen(t_munger* x, t_floatarg f) { x->x_glen = quavelet::single(f); }
-void munger_glen_var(t_munger* x, t_floatarg f) { x->x_glen_var = quavelet::single(f); }
-void munger_gpitch(t_munger* x, t_floatarg f) { x->x_gpitch = quavelet::single(f); }
-void munger_gpitch_var(t_munger* x, t_floatarg f) { x->x_gpitch_var = quavelet::single(f); }
 // The spread scales the two pan gains around 0.5, the gains a grain's level:
 // each is held within ten times its range (posted as sent).
 void munger_gpan_spread(t_munger* x, t_floatarg f) { x->x_gpan_spread = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
@@ -457,37 +449,31 @@ void munger_dsp(t_munger* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void munger_tilde_setup() {
-    // the constructor takes its float through a plain function pointer
-    const auto ctor = reinterpret_cast<t_newmethod>(reinterpret_cast<void (*)()>(munger_new));
-    munger_class = quavelet::newClass<t_munger>("munger~", ctor, reinterpret_cast<t_method>(munger_free), A_DEFFLOAT);
-    class_addmethod(munger_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(munger_class, reinterpret_cast<t_method>(munger_float));
-    auto method = [](t_method fn, const char* sel) {
-        class_addmethod(munger_class, fn, gensym(sel), A_FLOAT, A_NULL);
-    };
-    auto bare = [](t_method fn, const char* sel) { class_addmethod(munger_class, fn, gensym(sel), A_NULL); };
-    method(reinterpret_cast<t_method>(munger_grate_var), "grate_var");
-    method(reinterpret_cast<t_method>(munger_glen), "glen");
-    method(reinterpret_cast<t_method>(munger_glen_var), "glen_var");
-    method(reinterpret_cast<t_method>(munger_gpitch), "gpitch");
-    method(reinterpret_cast<t_method>(munger_gpitch_var), "gpitch_var");
-    method(reinterpret_cast<t_method>(munger_gpan_spread), "gpan_spread");
-    method(reinterpret_cast<t_method>(munger_ramptime), "ramptime");
-    bare(reinterpret_cast<t_method>(munger_hanning), "hanning");
-    bare(reinterpret_cast<t_method>(munger_tempered), "tempered");
-    bare(reinterpret_cast<t_method>(munger_smooth), "smooth");
-    method(reinterpret_cast<t_method>(munger_setscale), "scale");
-    method(reinterpret_cast<t_method>(munger_delaylength), "delaylength");
-    method(reinterpret_cast<t_method>(munger_delaylength_ms), "delaylength_ms");
-    method(reinterpret_cast<t_method>(munger_setvoices), "voices");
-    method(reinterpret_cast<t_method>(munger_maxvoices), "maxvoices");
-    method(reinterpret_cast<t_method>(munger_minsize), "minsize");
-    method(reinterpret_cast<t_method>(munger_power), "power");
-    method(reinterpret_cast<t_method>(munger_ambidirectional), "ambidirectional");
-    method(reinterpret_cast<t_method>(munger_record), "record");
-    method(reinterpret_cast<t_method>(munger_setgain), "gain");
-    method(reinterpret_cast<t_method>(munger_setrandgain), "rand_gain");
-    method(reinterpret_cast<t_method>(munger_setposition), "position");
-    quavelet::addDsp(munger_class, reinterpret_cast<t_method>(munger_dsp));
+    munger_class = quavelet::newClass<t_munger>("munger~", munger_new, munger_free, A_DEFFLOAT);
+    quavelet::addMainSignalInlet(munger_class);
+    quavelet::addSetter<&t_munger::x_grate>(munger_class, "float");
+    quavelet::addSetter<&t_munger::x_grate_var>(munger_class, "grate_var");
+    quavelet::addSetter<&t_munger::x_glen>(munger_class, "glen");
+    quavelet::addSetter<&t_munger::x_glen_var>(munger_class, "glen_var");
+    quavelet::addSetter<&t_munger::x_gpitch>(munger_class, "gpitch");
+    quavelet::addSetter<&t_munger::x_gpitch_var>(munger_class, "gpitch_var");
+    quavelet::addMethod(munger_class, "gpan_spread", munger_gpan_spread);
+    quavelet::addMethod(munger_class, "ramptime", munger_ramptime);
+    quavelet::addMethod(munger_class, "hanning", munger_hanning);
+    quavelet::addMethod(munger_class, "tempered", munger_tempered);
+    quavelet::addMethod(munger_class, "smooth", munger_smooth);
+    quavelet::addMethod(munger_class, "scale", munger_setscale);
+    quavelet::addMethod(munger_class, "delaylength", munger_delaylength);
+    quavelet::addMethod(munger_class, "delaylength_ms", munger_delaylength_ms);
+    quavelet::addMethod(munger_class, "voices", munger_setvoices);
+    quavelet::addMethod(munger_class, "maxvoices", munger_maxvoices);
+    quavelet::addMethod(munger_class, "minsize", munger_minsize);
+    quavelet::addMethod(munger_class, "power", munger_power);
+    quavelet::addMethod(munger_class, "ambidirectional", munger_ambidirectional);
+    quavelet::addMethod(munger_class, "record", munger_record);
+    quavelet::addMethod(munger_class, "gain", munger_setgain);
+    quavelet::addMethod(munger_class, "rand_gain", munger_setrandgain);
+    quavelet::addMethod(munger_class, "position", munger_setposition);
+    quavelet::addMethod(munger_class, "dsp", munger_dsp);
     quavelet::setHelp(munger_class, "munger~");
 }

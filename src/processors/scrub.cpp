@@ -54,7 +54,7 @@ void scrub_clearBuffers(t_scrub* x) {
 
 void* scrub_new() {
     auto* x = reinterpret_cast<t_scrub*>(pd_new(scrub_class));
-    quavelet::addFloatInlet(&x->x_obj, "scrub");
+    quavelet::addFloatInlets(&x->x_obj, {"scrub"});
     quavelet::addSignalOutlet(&x->x_obj);
     x->x_sr = quavelet::single(sys_getsr());
     x->x_spms = static_cast<float>(static_cast<double>(x->x_sr) * 0.001);
@@ -97,8 +97,6 @@ void scrub_free(t_scrub* x) {
 // ------------------------------------------------------------ messages
 // At least 10 ms, in samples; a NaN counts as the minimum.
 float scrub_samples(const t_scrub* x, float ms) { return (ms > 10.0f ? ms : 10.0f) * x->x_spms; }
-
-void scrub_speed(t_scrub* x, t_floatarg f) { x->x_speed = quavelet::single(f); }
 
 void scrub_overlap(t_scrub* x, t_floatarg ms) { x->x_overlapSetting = scrub_samples(x, quavelet::single(ms)); }
 
@@ -227,19 +225,15 @@ void scrub_dsp(t_scrub* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void scrub_tilde_setup() {
-    scrub_class = quavelet::newClass<t_scrub>("scrub~", reinterpret_cast<t_newmethod>(scrub_new),
-                                              reinterpret_cast<t_method>(scrub_free));
-    class_addmethod(scrub_class, nullfn, &s_signal, A_NULL);
-    class_addfloat(scrub_class, reinterpret_cast<t_method>(scrub_speed));
-    auto method = [](t_method fn, const char* sel) {
-        class_addmethod(scrub_class, fn, gensym(sel), A_FLOAT, A_NULL);
-    };
-    method(reinterpret_cast<t_method>(scrub_speed), "scrub");
-    method(reinterpret_cast<t_method>(scrub_overlap), "overlap");
-    method(reinterpret_cast<t_method>(scrub_setramp), "ramp");
-    method(reinterpret_cast<t_method>(scrub_setdelay), "delay");
-    method(reinterpret_cast<t_method>(scrub_power), "power");
-    class_addmethod(scrub_class, reinterpret_cast<t_method>(scrub_zero), gensym("zero"), A_NULL);
-    quavelet::addDsp(scrub_class, reinterpret_cast<t_method>(scrub_dsp));
+    scrub_class = quavelet::newClass<t_scrub>("scrub~", scrub_new, scrub_free);
+    quavelet::addMainSignalInlet(scrub_class);
+    quavelet::addSetter<&t_scrub::x_speed>(scrub_class, "float");
+    quavelet::addSetter<&t_scrub::x_speed>(scrub_class, "scrub");
+    quavelet::addMethod(scrub_class, "overlap", scrub_overlap);
+    quavelet::addMethod(scrub_class, "ramp", scrub_setramp);
+    quavelet::addMethod(scrub_class, "delay", scrub_setdelay);
+    quavelet::addMethod(scrub_class, "power", scrub_power);
+    quavelet::addMethod(scrub_class, "zero", scrub_zero);
+    quavelet::addMethod(scrub_class, "dsp", scrub_dsp);
     quavelet::setHelp(scrub_class, "scrub~");
 }

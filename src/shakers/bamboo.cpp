@@ -32,7 +32,7 @@ constexpr float kChimeFrequencies[3] = {2800.0f, 2240.0f, 3360.0f};
 void* bamboo_new() {
     auto* x = reinterpret_cast<t_bamboo*>(pd_new(bamboo_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_spread", "res_random"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_spread", "res_random"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     for (int k = 0; k < 3; k++) {
@@ -68,12 +68,6 @@ void bamboo_bang(t_bamboo* x) {
     x->x_shake.gain = 0.8f;
 }
 
-void bamboo_res_freq(t_bamboo* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
-void bamboo_shake_damp(t_bamboo* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
-void bamboo_shake_max(t_bamboo* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
-void bamboo_res_spread(t_bamboo* x, t_floatarg f) { x->x_res_spread = quavelet::single(f); }
-void bamboo_res_random(t_bamboo* x, t_floatarg f) { x->x_res_random = quavelet::single(f); }
-
 t_int* bamboo_perform(t_int* w) {
     auto* x = quavelet::arg<t_bamboo>(w, 1);
     t_sample* out = quavelet::arg<t_sample>(w, 2);
@@ -106,21 +100,21 @@ t_int* bamboo_perform(t_int* w) {
 }
 
 void bamboo_dsp(t_bamboo* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    dsp_add(bamboo_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(bamboo_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void bamboo_tilde_setup() {
-    bamboo_class = quavelet::newMultichannelClass<t_bamboo>("bamboo~", Shaker_constructor(bamboo_new), nullptr);
-    class_addmethod(bamboo_class, nullfn, &s_signal, A_NULL);
-    quavelet::addDsp(bamboo_class, reinterpret_cast<t_method>(bamboo_dsp));
-    Shaker_addLeftInlet(bamboo_class, bamboo_float, bamboo_bang);
-    Shaker_addFloatMethod(bamboo_class, bamboo_res_freq, "res_freq");
-    Shaker_addFloatMethod(bamboo_class, bamboo_shake_damp, "shake_damp");
-    Shaker_addFloatMethod(bamboo_class, bamboo_shake_max, "shake_max");
-    Shaker_addFloatMethod(bamboo_class, bamboo_res_spread, "res_spread");
-    Shaker_addFloatMethod(bamboo_class, bamboo_res_random, "res_random");
+    bamboo_class = quavelet::newMultichannelClass<t_bamboo>("bamboo~", bamboo_new, nullptr);
+    quavelet::addMainSignalInlet(bamboo_class);
+    quavelet::addMethod(bamboo_class, "dsp", bamboo_dsp);
+    quavelet::addMethod(bamboo_class, "float", bamboo_float);
+    quavelet::addMethod(bamboo_class, "bang", bamboo_bang);
+    quavelet::addSetter<&t_bamboo::x_res_freq>(bamboo_class, "res_freq");
+    quavelet::addSetter<&t_bamboo::x_shake_damp>(bamboo_class, "shake_damp");
+    quavelet::addSetter<&t_bamboo::x_shake_max>(bamboo_class, "shake_max");
+    quavelet::addSetter<&t_bamboo::x_res_spread>(bamboo_class, "res_spread");
+    quavelet::addSetter<&t_bamboo::x_res_random>(bamboo_class, "res_random");
 }

@@ -26,7 +26,7 @@ struct t_cabasa {
 void* cabasa_new() {
     auto* x = reinterpret_cast<t_cabasa*>(pd_new(cabasa_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);
@@ -51,10 +51,6 @@ void cabasa_bang(t_cabasa* x) {
     post("cabasa: zeroing delay lines");
     Resonator_clear(&x->x_shell);
 }
-
-void cabasa_res_freq(t_cabasa* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
-void cabasa_shake_damp(t_cabasa* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
-void cabasa_shake_max(t_cabasa* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* cabasa_perform(t_int* w) {
     auto* x = quavelet::arg<t_cabasa>(w, 1);
@@ -84,19 +80,19 @@ t_int* cabasa_perform(t_int* w) {
 }
 
 void cabasa_dsp(t_cabasa* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = quavelet::single(sp[0]->s_sr);
-    dsp_add(cabasa_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(cabasa_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void cabasa_tilde_setup() {
-    cabasa_class = quavelet::newMultichannelClass<t_cabasa>("cabasa~", Shaker_constructor(cabasa_new), nullptr);
-    class_addmethod(cabasa_class, nullfn, &s_signal, A_NULL);
-    quavelet::addDsp(cabasa_class, reinterpret_cast<t_method>(cabasa_dsp));
-    Shaker_addLeftInlet(cabasa_class, cabasa_float, cabasa_bang);
-    Shaker_addFloatMethod(cabasa_class, cabasa_res_freq, "res_freq");
-    Shaker_addFloatMethod(cabasa_class, cabasa_shake_damp, "shake_damp");
-    Shaker_addFloatMethod(cabasa_class, cabasa_shake_max, "shake_max");
+    cabasa_class = quavelet::newMultichannelClass<t_cabasa>("cabasa~", cabasa_new, nullptr);
+    quavelet::addMainSignalInlet(cabasa_class);
+    quavelet::addMethod(cabasa_class, "dsp", cabasa_dsp);
+    quavelet::addMethod(cabasa_class, "float", cabasa_float);
+    quavelet::addMethod(cabasa_class, "bang", cabasa_bang);
+    quavelet::addSetter<&t_cabasa::x_res_freq>(cabasa_class, "res_freq");
+    quavelet::addSetter<&t_cabasa::x_shake_damp>(cabasa_class, "shake_damp");
+    quavelet::addSetter<&t_cabasa::x_shake_max>(cabasa_class, "shake_max");
 }

@@ -9,7 +9,7 @@
 // (Random_draw15) and the noise sample made from one draw (Noise_tick).
 // Every value is a 32-bit float; the steps done in double are written out
 // with their rounding points, which are part of the sound. The engine knows
-// nothing of the host; registering a shaker is in shakers/setup.hpp.
+// nothing of the host; each shaker registers itself in its own file.
 #pragma once
 
 #include <algorithm>

@@ -32,7 +32,7 @@ struct t_guiro {
 void* guiro_new() {
     auto* x = reinterpret_cast<t_guiro*>(pd_new(guiro_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_freq2"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_damp", "shake_max", "res_freq2"});
     x->x_sr = quavelet::single(sys_getsr());
     // a scrape starts as soon as audio runs
     x->x_scrape = {0.0f, 0.00015f, 0.9f, 0.0f, 0.0f};
@@ -63,11 +63,6 @@ void guiro_bang(t_guiro* x) {
     post("guiro: scraping");
     x->x_scrape.position = 0.0f;
 }
-
-void guiro_res_freq(t_guiro* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
-void guiro_res_freq2(t_guiro* x, t_floatarg f) { x->x_res_freq2 = quavelet::single(f); }
-void guiro_shake_damp(t_guiro* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
-void guiro_shake_max(t_guiro* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* guiro_perform(t_int* w) {
     auto* x = quavelet::arg<t_guiro>(w, 1);
@@ -102,19 +97,19 @@ t_int* guiro_perform(t_int* w) {
 }
 
 void guiro_dsp(t_guiro* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
-    dsp_add(guiro_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(guiro_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void guiro_tilde_setup() {
-    guiro_class = quavelet::newMultichannelClass<t_guiro>("guiro~", Shaker_constructor(guiro_new), nullptr);
-    class_addmethod(guiro_class, nullfn, &s_signal, A_NULL);
-    quavelet::addDsp(guiro_class, reinterpret_cast<t_method>(guiro_dsp));
-    Shaker_addLeftInlet(guiro_class, guiro_float, guiro_bang);
-    Shaker_addFloatMethod(guiro_class, guiro_res_freq, "res_freq");
-    Shaker_addFloatMethod(guiro_class, guiro_shake_damp, "shake_damp");
-    Shaker_addFloatMethod(guiro_class, guiro_shake_max, "shake_max");
-    Shaker_addFloatMethod(guiro_class, guiro_res_freq2, "res_freq2");
+    guiro_class = quavelet::newMultichannelClass<t_guiro>("guiro~", guiro_new, nullptr);
+    quavelet::addMainSignalInlet(guiro_class);
+    quavelet::addMethod(guiro_class, "dsp", guiro_dsp);
+    quavelet::addMethod(guiro_class, "float", guiro_float);
+    quavelet::addMethod(guiro_class, "bang", guiro_bang);
+    quavelet::addSetter<&t_guiro::x_res_freq>(guiro_class, "res_freq");
+    quavelet::addSetter<&t_guiro::x_shake_damp>(guiro_class, "shake_damp");
+    quavelet::addSetter<&t_guiro::x_shake_max>(guiro_class, "shake_max");
+    quavelet::addSetter<&t_guiro::x_res_freq2>(guiro_class, "res_freq2");
 }

@@ -53,7 +53,7 @@ struct t_metashake {
 void* metashake_new() {
     auto* x = reinterpret_cast<t_metashake*>(pd_new(metashake_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"shake_damp", "shake_max", "res_freq", "res_freq1", "res_freq2", "res_freq3",
+    quavelet::addFloatInlets(&x->x_obj, {"shake_damp", "shake_max", "res_freq", "res_freq1", "res_freq2", "res_freq3",
                                       "res_freq4", "scrapeVel", "res_spread", "res_random"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
@@ -78,8 +78,6 @@ void* metashake_new() {
     Random_seed(0);
     return x;
 }
-
-void metashake_float(t_metashake* x, t_floatarg f) { x->x_count = quavelet::single(f); }
 
 void metashake_clear(t_metashake* x) {
     post("metashake: zeroing delay lines");
@@ -169,17 +167,6 @@ void setpower(t_metashake* x, t_symbol*, int argc, t_atom* argv) {
         post("shake: setting power: %d", power);
     }
 }
-
-void metashake_float1(t_metashake* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
-void metashake_float2(t_metashake* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
-void metashake_float3(t_metashake* x, t_floatarg f) { x->x_res_freq[0] = quavelet::single(f); }
-void metashake_float4(t_metashake* x, t_floatarg f) { x->x_res_freq[1] = quavelet::single(f); }
-void metashake_float5(t_metashake* x, t_floatarg f) { x->x_res_freq[2] = quavelet::single(f); }
-void metashake_float6(t_metashake* x, t_floatarg f) { x->x_res_freq[3] = quavelet::single(f); }
-void metashake_float7(t_metashake* x, t_floatarg f) { x->x_res_freq[4] = quavelet::single(f); }
-void metashake_float8(t_metashake* x, t_floatarg f) { x->x_scrapeVel = quavelet::single(f); }
-void metashake_float9(t_metashake* x, t_floatarg f) { x->x_res_spread = quavelet::single(f); }
-void metashake_float10(t_metashake* x, t_floatarg f) { x->x_res_random = quavelet::single(f); }
 
 // ---------------------------------------------------------------- control
 // The count, at least 1.0 (a NaN too), and the instrument's gain for it.
@@ -326,31 +313,37 @@ t_int* metashake_perform(t_int* w) {
 }
 
 void metashake_dsp(t_metashake* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
-    dsp_add(metashake_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(metashake_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void metashake_tilde_setup() {
-    metashake_class = quavelet::newMultichannelClass<t_metashake>("metashake~", Shaker_constructor(metashake_new), nullptr);
-    class_addmethod(metashake_class, nullfn, &s_signal, A_NULL);
-    quavelet::addDsp(metashake_class, reinterpret_cast<t_method>(metashake_dsp));
-    Shaker_addLeftInlet(metashake_class, metashake_float, metashake_bang);
-    const std::pair<void (*)(t_metashake*), const char*> instruments[] = {
-        {metashake_setsleigh, "sleigh"}, {metashake_settamb, "tambourine"}, {metashake_setbamboo, "bamboo"},
-        {metashake_setguiro, "guiro"},   {metashake_setseke, "sekere"},     {metashake_setcabasa, "cabasa"},
-        {metashake_setmaraca, "maraca"}, {metashake_setoff, "off"}};
-    for (const auto& [method, selector] : instruments)
-        class_addmethod(metashake_class, reinterpret_cast<t_method>(method), gensym(selector), A_NULL);
-    class_addmethod(metashake_class, reinterpret_cast<t_method>(setpower), gensym("power"), A_GIMME, A_NULL);
-    const std::pair<void (*)(t_metashake*, t_floatarg), const char*> controls[] = {
-        {metashake_float1, "shake_damp"}, {metashake_float2, "shake_max"},  {metashake_float3, "res_freq"},
-        {metashake_float4, "res_freq1"},  {metashake_float5, "res_freq2"},  {metashake_float6, "res_freq3"},
-        {metashake_float7, "res_freq4"},  {metashake_float8, "scrapeVel"},  {metashake_float9, "res_spread"},
-        {metashake_float10, "res_random"}};
-    for (const auto& [method, selector] : controls) Shaker_addFloatMethod(metashake_class, method, selector);
+    metashake_class = quavelet::newMultichannelClass<t_metashake>("metashake~", metashake_new, nullptr);
+    quavelet::addMainSignalInlet(metashake_class);
+    quavelet::addMethod(metashake_class, "dsp", metashake_dsp);
+    quavelet::addSetter<&t_metashake::x_count>(metashake_class, "float");
+    quavelet::addMethod(metashake_class, "bang", metashake_bang);
+    quavelet::addMethod(metashake_class, "sleigh", metashake_setsleigh);
+    quavelet::addMethod(metashake_class, "tambourine", metashake_settamb);
+    quavelet::addMethod(metashake_class, "bamboo", metashake_setbamboo);
+    quavelet::addMethod(metashake_class, "guiro", metashake_setguiro);
+    quavelet::addMethod(metashake_class, "sekere", metashake_setseke);
+    quavelet::addMethod(metashake_class, "cabasa", metashake_setcabasa);
+    quavelet::addMethod(metashake_class, "maraca", metashake_setmaraca);
+    quavelet::addMethod(metashake_class, "off", metashake_setoff);
+    quavelet::addMethod(metashake_class, "power", setpower);
+    quavelet::addSetter<&t_metashake::x_shake_damp>(metashake_class, "shake_damp");
+    quavelet::addSetter<&t_metashake::x_shake_max>(metashake_class, "shake_max");
+    quavelet::addSetter<&t_metashake::x_res_freq, 0>(metashake_class, "res_freq");
+    quavelet::addSetter<&t_metashake::x_res_freq, 1>(metashake_class, "res_freq1");
+    quavelet::addSetter<&t_metashake::x_res_freq, 2>(metashake_class, "res_freq2");
+    quavelet::addSetter<&t_metashake::x_res_freq, 3>(metashake_class, "res_freq3");
+    quavelet::addSetter<&t_metashake::x_res_freq, 4>(metashake_class, "res_freq4");
+    quavelet::addSetter<&t_metashake::x_scrapeVel>(metashake_class, "scrapeVel");
+    quavelet::addSetter<&t_metashake::x_res_spread>(metashake_class, "res_spread");
+    quavelet::addSetter<&t_metashake::x_res_random>(metashake_class, "res_random");
     quavelet::setHelp(metashake_class, "metashake~");
 }

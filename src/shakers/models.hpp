@@ -6,9 +6,9 @@
 
 #include <span>
 
+#include "frame/host.hpp"
 #include "frame/lanes.hpp"
 #include "shakers/engine.hpp"
-#include "shakers/setup.hpp"
 
 // ---------------------------------------------------------------- beads
 // One resonator (cabasa, sekere, maraca): decay, collision (draw shifted by

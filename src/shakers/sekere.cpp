@@ -27,7 +27,7 @@ struct t_sekere {
 void* sekere_new(t_floatarg) {
     auto* x = reinterpret_cast<t_sekere*>(pd_new(sekere_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_coeff", "shake_dump", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_coeff", "shake_dump", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     Resonator_clear(&x->x_shell);
@@ -61,8 +61,6 @@ void sekere_res_coeff(t_sekere* x, t_floatarg f) {
     x->x_res_freq = quavelet::single(f);
     x->x_shell.a1 = Resonator_coefficient(x->x_res_freq, x->x_sr, -1.2);
 }
-void sekere_shake_dump(t_sekere* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
-void sekere_shake_max(t_sekere* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* sekere_perform(t_int* w) {
     auto* x = quavelet::arg<t_sekere>(w, 1);
@@ -103,10 +101,11 @@ void sekere_dsp(t_sekere* x, t_signal** sp) {
 
 QUAVELET_EXPORT void sekere_tilde_setup() {
     sekere_class =
-        quavelet::newClass<t_sekere>("sekere~", Shaker_constructor(sekere_new), nullptr, A_DEFFLOAT);
-    quavelet::addDsp(sekere_class, reinterpret_cast<t_method>(sekere_dsp));
-    Shaker_addLeftInlet(sekere_class, sekere_float, sekere_bang);
-    Shaker_addFloatMethod(sekere_class, sekere_res_coeff, "res_coeff");
-    Shaker_addFloatMethod(sekere_class, sekere_shake_dump, "shake_dump");
-    Shaker_addFloatMethod(sekere_class, sekere_shake_max, "shake_max");
+        quavelet::newClass<t_sekere>("sekere~", sekere_new, nullptr, A_DEFFLOAT);
+    quavelet::addMethod(sekere_class, "dsp", sekere_dsp);
+    quavelet::addMethod(sekere_class, "float", sekere_float);
+    quavelet::addMethod(sekere_class, "bang", sekere_bang);
+    quavelet::addMethod(sekere_class, "res_coeff", sekere_res_coeff);
+    quavelet::addSetter<&t_sekere::x_shake_dump>(sekere_class, "shake_dump");
+    quavelet::addSetter<&t_sekere::x_shake_max>(sekere_class, "shake_max");
 }

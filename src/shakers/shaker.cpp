@@ -94,7 +94,7 @@ void shaker_tune(Resonator* r, float f, float sampleRate) {
 void* shaker_new(t_floatarg) {
     auto* x = reinterpret_cast<t_shaker*>(pd_new(shaker_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_speed", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_speed", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_count = 8;
     x->x_res_freq = 3200.0f;
@@ -123,12 +123,10 @@ void shaker_bang(t_shaker* x) {
     Resonator_clear(&x->x_res);
 }
 
-void shaker_res_freq(t_shaker* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
 // The block that notices a new damping plays it as the follower's decay
 // (see above), the blocks after it 0.02 d + 0.98: past -1 .. 1 the first
 // grows the energy at every sample, which the second then keeps for good.
 void shaker_shake_dump(t_shaker* x, t_floatarg f) { x->x_shake_dump = quavelet::within(quavelet::single(f), -1.0f, 1.0f); }
-void shaker_shake_speed(t_shaker* x, t_floatarg f) { x->x_shake_speed = quavelet::single(f); }
 // A gain on the whole shake: held within ten times its range.
 void shaker_shake_max(t_shaker* x, t_floatarg f) { x->x_shake_max = quavelet::within(quavelet::single(f), -10.0f, 10.0f); }
 
@@ -201,11 +199,12 @@ void shaker_dsp(t_shaker* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void shaker_tilde_setup() {
-    shaker_class = quavelet::newClass<t_shaker>("shaker~", Shaker_constructor(shaker_new), nullptr, A_DEFFLOAT);
-    quavelet::addDsp(shaker_class, reinterpret_cast<t_method>(shaker_dsp));
-    Shaker_addLeftInlet(shaker_class, shaker_float, shaker_bang);
-    Shaker_addFloatMethod(shaker_class, shaker_res_freq, "res_freq");
-    Shaker_addFloatMethod(shaker_class, shaker_shake_dump, "shake_dump");
-    Shaker_addFloatMethod(shaker_class, shaker_shake_speed, "shake_speed");
-    Shaker_addFloatMethod(shaker_class, shaker_shake_max, "shake_max");
+    shaker_class = quavelet::newClass<t_shaker>("shaker~", shaker_new, nullptr, A_DEFFLOAT);
+    quavelet::addMethod(shaker_class, "dsp", shaker_dsp);
+    quavelet::addMethod(shaker_class, "float", shaker_float);
+    quavelet::addMethod(shaker_class, "bang", shaker_bang);
+    quavelet::addSetter<&t_shaker::x_res_freq>(shaker_class, "res_freq");
+    quavelet::addMethod(shaker_class, "shake_dump", shaker_shake_dump);
+    quavelet::addSetter<&t_shaker::x_shake_speed>(shaker_class, "shake_speed");
+    quavelet::addMethod(shaker_class, "shake_max", shaker_shake_max);
 }

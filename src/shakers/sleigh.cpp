@@ -29,7 +29,7 @@ constexpr float kBellFrequencies[5] = {2500.0f, 5300.0f, 6500.0f, 8300.0f, 9800.
 void* sleigh_new() {
     auto* x = reinterpret_cast<t_sleigh*>(pd_new(sleigh_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj,
+    quavelet::addFloatInlets(&x->x_obj,
                           {"res_freq", "shake_damp", "shake_max", "res_freq1", "res_freq2", "res_freq3", "res_freq4"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_period = 1.0f / x->x_sr;
@@ -58,14 +58,6 @@ void sleigh_bang(t_sleigh* x) {
     OutputDelay_clear(&x->x_delay);
     for (auto& bell : x->x_bells) Resonator_clear(&bell);
 }
-
-void sleigh_res_freq(t_sleigh* x, t_floatarg f) { x->x_res_freq[0] = quavelet::single(f); }
-void sleigh_res_freq1(t_sleigh* x, t_floatarg f) { x->x_res_freq[1] = quavelet::single(f); }
-void sleigh_res_freq2(t_sleigh* x, t_floatarg f) { x->x_res_freq[2] = quavelet::single(f); }
-void sleigh_res_freq3(t_sleigh* x, t_floatarg f) { x->x_res_freq[3] = quavelet::single(f); }
-void sleigh_res_freq4(t_sleigh* x, t_floatarg f) { x->x_res_freq[4] = quavelet::single(f); }
-void sleigh_shake_damp(t_sleigh* x, t_floatarg f) { x->x_shake_damp = quavelet::single(f); }
-void sleigh_shake_max(t_sleigh* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* sleigh_perform(t_int* w) {
     auto* x = quavelet::arg<t_sleigh>(w, 1);
@@ -98,24 +90,24 @@ t_int* sleigh_perform(t_int* w) {
 }
 
 void sleigh_dsp(t_sleigh* x, t_signal** sp) {
-    quavelet::setOutputChannels(sp + 1, 1, 1);  // one channel out, whatever the idle inlet carries
     x->x_sr = quavelet::single(sp[0]->s_sr);
     x->x_period = 1.0f / x->x_sr;
-    dsp_add(sleigh_perform, 3, x, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+    quavelet::addSingleOutputPerform(sleigh_perform, x, sp);
 }
 
 }  // namespace
 
 QUAVELET_EXPORT void sleigh_tilde_setup() {
-    sleigh_class = quavelet::newMultichannelClass<t_sleigh>("sleigh~", Shaker_constructor(sleigh_new), nullptr);
-    class_addmethod(sleigh_class, nullfn, &s_signal, A_NULL);
-    quavelet::addDsp(sleigh_class, reinterpret_cast<t_method>(sleigh_dsp));
-    Shaker_addLeftInlet(sleigh_class, sleigh_float, sleigh_bang);
-    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq, "res_freq");
-    Shaker_addFloatMethod(sleigh_class, sleigh_shake_damp, "shake_damp");
-    Shaker_addFloatMethod(sleigh_class, sleigh_shake_max, "shake_max");
-    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq1, "res_freq1");
-    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq2, "res_freq2");
-    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq3, "res_freq3");
-    Shaker_addFloatMethod(sleigh_class, sleigh_res_freq4, "res_freq4");
+    sleigh_class = quavelet::newMultichannelClass<t_sleigh>("sleigh~", sleigh_new, nullptr);
+    quavelet::addMainSignalInlet(sleigh_class);
+    quavelet::addMethod(sleigh_class, "dsp", sleigh_dsp);
+    quavelet::addMethod(sleigh_class, "float", sleigh_float);
+    quavelet::addMethod(sleigh_class, "bang", sleigh_bang);
+    quavelet::addSetter<&t_sleigh::x_res_freq, 0>(sleigh_class, "res_freq");
+    quavelet::addSetter<&t_sleigh::x_shake_damp>(sleigh_class, "shake_damp");
+    quavelet::addSetter<&t_sleigh::x_shake_max>(sleigh_class, "shake_max");
+    quavelet::addSetter<&t_sleigh::x_res_freq, 1>(sleigh_class, "res_freq1");
+    quavelet::addSetter<&t_sleigh::x_res_freq, 2>(sleigh_class, "res_freq2");
+    quavelet::addSetter<&t_sleigh::x_res_freq, 3>(sleigh_class, "res_freq3");
+    quavelet::addSetter<&t_sleigh::x_res_freq, 4>(sleigh_class, "res_freq4");
 }

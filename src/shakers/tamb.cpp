@@ -33,7 +33,7 @@ float tamb_wander(float noise, float f) { return f + static_cast<float>(static_c
 void* tamb_new(t_floatarg) {
     auto* x = reinterpret_cast<t_tamb*>(pd_new(tamb_class));
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max", "res_freq1", "res_freq2"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max", "res_freq1", "res_freq2"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_shake.energy = 0.0f;
     for (auto& r : x->x_res) Resonator_clear(&r);
@@ -65,12 +65,6 @@ void tamb_bang(t_tamb* x) {
     OutputDelay_clear(&x->x_delay);
     for (auto& r : x->x_res) Resonator_clear(&r);
 }
-
-void tamb_res_freq(t_tamb* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
-void tamb_res_freq1(t_tamb* x, t_floatarg f) { x->x_res_freq1 = quavelet::single(f); }
-void tamb_res_freq2(t_tamb* x, t_floatarg f) { x->x_res_freq2 = quavelet::single(f); }
-void tamb_shake_dump(t_tamb* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
-void tamb_shake_max(t_tamb* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 t_int* tamb_perform(t_int* w) {
     auto* x = quavelet::arg<t_tamb>(w, 1);
@@ -114,12 +108,13 @@ void tamb_dsp(t_tamb* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void tamb_tilde_setup() {
-    tamb_class = quavelet::newClass<t_tamb>("tamb~", Shaker_constructor(tamb_new), nullptr, A_DEFFLOAT);
-    quavelet::addDsp(tamb_class, reinterpret_cast<t_method>(tamb_dsp));
-    Shaker_addLeftInlet(tamb_class, tamb_float, tamb_bang);
-    Shaker_addFloatMethod(tamb_class, tamb_res_freq, "res_freq");
-    Shaker_addFloatMethod(tamb_class, tamb_res_freq1, "res_freq1");
-    Shaker_addFloatMethod(tamb_class, tamb_res_freq2, "res_freq2");
-    Shaker_addFloatMethod(tamb_class, tamb_shake_dump, "shake_dump");
-    Shaker_addFloatMethod(tamb_class, tamb_shake_max, "shake_max");
+    tamb_class = quavelet::newClass<t_tamb>("tamb~", tamb_new, nullptr, A_DEFFLOAT);
+    quavelet::addMethod(tamb_class, "dsp", tamb_dsp);
+    quavelet::addMethod(tamb_class, "float", tamb_float);
+    quavelet::addMethod(tamb_class, "bang", tamb_bang);
+    quavelet::addSetter<&t_tamb::x_res_freq>(tamb_class, "res_freq");
+    quavelet::addSetter<&t_tamb::x_res_freq1>(tamb_class, "res_freq1");
+    quavelet::addSetter<&t_tamb::x_res_freq2>(tamb_class, "res_freq2");
+    quavelet::addSetter<&t_tamb::x_shake_dump>(tamb_class, "shake_dump");
+    quavelet::addSetter<&t_tamb::x_shake_max>(tamb_class, "shake_max");
 }

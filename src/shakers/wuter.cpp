@@ -50,7 +50,7 @@ void* wuter_new(t_floatarg) {
     auto* x = reinterpret_cast<t_wuter*>(pd_new(wuter_class));
     quavelet::addSignalOutlet(&x->x_obj);
     quavelet::addSignalOutlet(&x->x_obj);
-    Shaker_addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
+    quavelet::addFloatInlets(&x->x_obj, {"res_freq", "shake_dump", "shake_max"});
     x->x_sr = quavelet::single(sys_getsr());
     x->x_energy = 1.0f;
     x->x_level = 0.0f;
@@ -85,10 +85,6 @@ void wuter_bang(t_wuter* x) {
     OutputDelay_clear(&x->x_delay);
     for (auto& r : x->x_res) Resonator_clear(&r);
 }
-
-void wuter_res_freq(t_wuter* x, t_floatarg f) { x->x_res_freq = quavelet::single(f); }
-void wuter_shake_dump(t_wuter* x, t_floatarg f) { x->x_shake_dump = quavelet::single(f); }
-void wuter_shake_max(t_wuter* x, t_floatarg f) { x->x_shake_max = quavelet::single(f); }
 
 using quavelet::lanes::Floats4;
 using Ints4 = std::int32_t __attribute__((vector_size(16)));
@@ -224,10 +220,11 @@ void wuter_dsp(t_wuter* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void wuter_tilde_setup() {
-    wuter_class = quavelet::newClass<t_wuter>("wuter~", Shaker_constructor(wuter_new), nullptr, A_DEFFLOAT);
-    quavelet::addDsp(wuter_class, reinterpret_cast<t_method>(wuter_dsp));
-    Shaker_addLeftInlet(wuter_class, wuter_float, wuter_bang);
-    Shaker_addFloatMethod(wuter_class, wuter_res_freq, "res_freq");
-    Shaker_addFloatMethod(wuter_class, wuter_shake_dump, "shake_dump");
-    Shaker_addFloatMethod(wuter_class, wuter_shake_max, "shake_max");
+    wuter_class = quavelet::newClass<t_wuter>("wuter~", wuter_new, nullptr, A_DEFFLOAT);
+    quavelet::addMethod(wuter_class, "dsp", wuter_dsp);
+    quavelet::addMethod(wuter_class, "float", wuter_float);
+    quavelet::addMethod(wuter_class, "bang", wuter_bang);
+    quavelet::addSetter<&t_wuter::x_res_freq>(wuter_class, "res_freq");
+    quavelet::addSetter<&t_wuter::x_shake_dump>(wuter_class, "shake_dump");
+    quavelet::addSetter<&t_wuter::x_shake_max>(wuter_class, "shake_max");
 }

@@ -159,21 +159,34 @@ inline bool listgen_store(t_listgen* x, int argc, const t_atom* argv) {
     return true;
 }
 
-using FloatMethod = void (*)(t_listgen*, t_floatarg);
+// A list-driven generator is its fill routine: the class, its constructor,
+// bang and list are made from it once, here.
+template <ListFill Fill>
+struct ListGenerator {
+    static inline t_class* cls = nullptr;
+    static inline const char* credit = nullptr;
+    static void* create(t_floatarg size, t_floatarg offset) { return listgen_new(cls, size, offset, credit); }
+    static void bang(t_listgen* x) { listgen_run(x, Fill); }
+    static void list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
+        if (listgen_store(x, argc, argv)) listgen_run(x, Fill);
+    }
+};
 
-// Registers a list-driven class: two optional float arguments, bang, size,
-// offset, rescale and list.
-inline t_class* listgen_class(const char* name, void* (*ctor)(t_floatarg, t_floatarg), void (*freeFn)(t_listgen*),
-                              void (*bang)(t_listgen*), FloatMethod size, FloatMethod offset, FloatMethod rescale,
-                              void (*list)(t_listgen*, t_symbol*, int, t_atom*), const char* help) {
-    t_class* c = newClass<t_listgen>(name, asNew(ctor), asMethod(freeFn), A_DEFFLOAT, A_DEFFLOAT);
-    class_addbang(c, asMethod(bang));
-    class_addmethod(c, asMethod(size), gensym("size"), A_FLOAT, A_NULL);
-    class_addmethod(c, asMethod(offset), gensym("offset"), A_FLOAT, A_NULL);
-    class_addmethod(c, asMethod(rescale), gensym("rescale"), A_FLOAT, A_NULL);
-    class_addmethod(c, asMethod(list), &s_list, A_GIMME, A_NULL);
-    setHelp(c, help);
-    return c;
+// Registers a list-driven class `name` (its help patch too) that posts
+// `credit` when created: two optional float arguments, bang, size, offset,
+// rescale and list.
+template <ListFill Fill>
+void listgen_class(const char* name, const char* credit) {
+    using G = ListGenerator<Fill>;
+    G::credit = credit;
+    t_class* c = newClass<t_listgen>(name, G::create, freeTable<t_listgen>, A_DEFFLOAT, A_DEFFLOAT);
+    addMethod(c, "bang", G::bang);
+    addMethod(c, "size", setSize<t_listgen>);
+    addMethod(c, "offset", setOffset<t_listgen>);
+    addMethod(c, "rescale", listgen_rescale);
+    addMethod(c, "list", G::list);
+    setHelp(c, name);
+    G::cls = c;
 }
 
 // ---- mode-driven generators
@@ -189,20 +202,37 @@ inline void* modegen_new(t_class* c, t_floatarg size, t_floatarg offset, std::in
 // True when there is a table to compute and send.
 inline bool modegen_ready(const t_modegen* x) { return x->x_table && x->x_size > 0; }
 
+using ModeRun = void (*)(t_modegen*);
 using ModeMethod = void (*)(t_modegen*, t_floatarg);
 
-// Registers a mode-driven class: two optional float arguments, bang, the
-// mode float, size and offset.
-inline t_class* modegen_class(const char* name, void* (*ctor)(t_floatarg, t_floatarg), void (*freeFn)(t_modegen*),
-                              void (*bang)(t_modegen*), ModeMethod mode, ModeMethod size, ModeMethod offset,
-                              const char* help) {
-    t_class* c = newClass<t_modegen>(name, asNew(ctor), asMethod(freeFn), A_DEFFLOAT, A_DEFFLOAT);
-    class_addbang(c, asMethod(bang));
-    class_doaddfloat(c, asMethod(mode));
-    class_addmethod(c, asMethod(size), gensym("size"), A_FLOAT, A_NULL);
-    class_addmethod(c, asMethod(offset), gensym("offset"), A_FLOAT, A_NULL);
-    setHelp(c, help);
-    return c;
+// A mode-driven generator is its run (compute and send) and its mode
+// method; the class, its constructor and bang are made from them once, here.
+template <ModeRun Run>
+struct ModeGenerator {
+    static inline t_class* cls = nullptr;
+    static inline const char* credit = nullptr;
+    static inline std::int64_t firstMode = 0;
+    static void* create(t_floatarg size, t_floatarg offset) {
+        return modegen_new(cls, size, offset, firstMode, credit);
+    }
+    static void bang(t_modegen* x) { Run(x); }
+};
+
+// Registers a mode-driven class `name` (its help patch too) that starts in
+// `firstMode` and posts `credit` when created: two optional float
+// arguments, bang, the mode float, size and offset.
+template <ModeRun Run>
+void modegen_class(const char* name, ModeMethod mode, std::int64_t firstMode, const char* credit) {
+    using G = ModeGenerator<Run>;
+    G::credit = credit;
+    G::firstMode = firstMode;
+    t_class* c = newClass<t_modegen>(name, G::create, freeTable<t_modegen>, A_DEFFLOAT, A_DEFFLOAT);
+    addMethod(c, "bang", G::bang);
+    addMethod(c, "float", mode);
+    addMethod(c, "size", setSize<t_modegen>);
+    addMethod(c, "offset", setOffset<t_modegen>);
+    setHelp(c, name);
+    G::cls = c;
 }
 
 // ---- segment positions

@@ -10,8 +10,6 @@ namespace {
 using quavelet::tables::t_listgen;
 namespace tables = quavelet::tables;
 
-t_class* gen10_class;
-
 void gen10_fill(t_listgen* x) {
     const std::int64_t size = x->x_size;
     if (size <= 0) return;
@@ -32,23 +30,6 @@ void gen10_fill(t_listgen* x) {
     }
 }
 
-void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen10_fill); }
-
-void* gen10_new(t_floatarg size, t_floatarg offset) {
-    return tables::listgen_new(gen10_class, size, offset, "gen10: sums of harmonics");
-}
-void gen10_free(t_listgen* x) { tables::freeTable(x); }
-void gen10_bang(t_listgen* x) { DoTheDo(x); }
-void gen10_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen10_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
-void gen10_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
-void gen10_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
-    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
-}
-
 }  // namespace
 
-QUAVELET_EXPORT void gen10_setup() {
-    gen10_class = tables::listgen_class("gen10", gen10_new, gen10_free, gen10_bang, gen10_size, gen10_offset,
-                                        gen10_rescale, gen10_list, "gen10");
-}
+QUAVELET_EXPORT void gen10_setup() { tables::listgen_class<gen10_fill>("gen10", "gen10: sums of harmonics"); }

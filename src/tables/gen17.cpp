@@ -9,8 +9,6 @@ namespace {
 using quavelet::tables::t_listgen;
 namespace tables = quavelet::tables;
 
-t_class* gen17_class;
-
 void gen17_fill(t_listgen* x) {
     const std::int64_t size = x->x_size;
     if (size <= 0) return;
@@ -36,23 +34,6 @@ void gen17_fill(t_listgen* x) {
     }
 }
 
-void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen17_fill); }
-
-void* gen17_new(t_floatarg size, t_floatarg offset) {
-    return tables::listgen_new(gen17_class, size, offset, "gen17: Chebyshev transfer functions");
-}
-void gen17_free(t_listgen* x) { tables::freeTable(x); }
-void gen17_bang(t_listgen* x) { DoTheDo(x); }
-void gen17_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen17_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
-void gen17_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
-void gen17_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
-    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
-}
-
 }  // namespace
 
-QUAVELET_EXPORT void gen17_setup() {
-    gen17_class = tables::listgen_class("gen17", gen17_new, gen17_free, gen17_bang, gen17_size, gen17_offset,
-                                        gen17_rescale, gen17_list, "gen17");
-}
+QUAVELET_EXPORT void gen17_setup() { tables::listgen_class<gen17_fill>("gen17", "gen17: Chebyshev transfer functions"); }

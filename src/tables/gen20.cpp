@@ -11,8 +11,6 @@ namespace {
 using quavelet::tables::t_modegen;
 namespace tables = quavelet::tables;
 
-t_class* gen20_class;
-
 // A linear congruential generator; bits 16..30 of its low word make a
 // 15-bit draw.
 struct Draws {
@@ -80,12 +78,6 @@ void DoTheDo(t_modegen* x) {
     tables::sendTable(x);
 }
 
-void* gen20_new(t_floatarg size, t_floatarg offset) {
-    return tables::modegen_new(gen20_class, size, offset, 0, "gen20: random distributions");
-}
-void gen20_free(t_modegen* x) { tables::freeTable(x); }
-void gen20_bang(t_modegen* x) { DoTheDo(x); }
-
 void gen20_int(t_modegen* x, t_floatarg f) {
     if (!(f >= 0 && f <= 5)) {  // NaN included
         pd_error(x, "don't know about mode %s", quavelet::generalText(f).text);
@@ -97,12 +89,8 @@ void gen20_int(t_modegen* x, t_floatarg f) {
     DoTheDo(x);
 }
 
-void gen20_size(t_modegen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen20_offset(t_modegen* x, t_floatarg f) { tables::setOffset(x, f); }
-
 }  // namespace
 
 QUAVELET_EXPORT void gen20_setup() {
-    gen20_class = tables::modegen_class("gen20", gen20_new, gen20_free, gen20_bang, gen20_int, gen20_size, gen20_offset,
-                                        "gen20");
+    tables::modegen_class<DoTheDo>("gen20", gen20_int, 0, "gen20: random distributions");
 }

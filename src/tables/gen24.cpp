@@ -9,8 +9,6 @@ namespace {
 using quavelet::tables::t_listgen;
 namespace tables = quavelet::tables;
 
-t_class* gen24_class;
-
 void gen24_fill(t_listgen* x) {
     const std::int64_t length = x->x_listLength;
     if (length < 2) return;
@@ -29,23 +27,6 @@ void gen24_fill(t_listgen* x) {
     }
 }
 
-void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen24_fill); }
-
-void* gen24_new(t_floatarg size, t_floatarg offset) {
-    return tables::listgen_new(gen24_class, size, offset, "gen24: straight-line segments by x");
-}
-void gen24_free(t_listgen* x) { tables::freeTable(x); }
-void gen24_bang(t_listgen* x) { DoTheDo(x); }
-void gen24_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen24_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
-void gen24_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
-void gen24_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
-    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
-}
-
 }  // namespace
 
-QUAVELET_EXPORT void gen24_setup() {
-    gen24_class = tables::listgen_class("gen24", gen24_new, gen24_free, gen24_bang, gen24_size, gen24_offset,
-                                        gen24_rescale, gen24_list, "gen24");
-}
+QUAVELET_EXPORT void gen24_setup() { tables::listgen_class<gen24_fill>("gen24", "gen24: straight-line segments by x"); }

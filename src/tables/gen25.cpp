@@ -10,8 +10,6 @@ namespace {
 using quavelet::tables::t_modegen;
 namespace tables = quavelet::tables;
 
-t_class* gen25_class;
-
 void DoTheDo(t_modegen* x) {
     if (!tables::modegen_ready(x)) return;
     const std::int64_t size = x->x_size;
@@ -29,12 +27,6 @@ void DoTheDo(t_modegen* x) {
     tables::sendTable(x);
 }
 
-void* gen25_new(t_floatarg size, t_floatarg offset) {
-    return tables::modegen_new(gen25_class, size, offset, 1, "gen25: window functions");
-}
-void gen25_free(t_modegen* x) { tables::freeTable(x); }
-void gen25_bang(t_modegen* x) { DoTheDo(x); }
-
 void gen25_int(t_modegen* x, t_floatarg f) {
     // an undefined mode is as unknown as one out of range; it falls back to Hann
     if (f < 1 || f > 2 || std::isnan(f)) {
@@ -47,12 +39,6 @@ void gen25_int(t_modegen* x, t_floatarg f) {
     DoTheDo(x);
 }
 
-void gen25_size(t_modegen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen25_offset(t_modegen* x, t_floatarg f) { tables::setOffset(x, f); }
-
 }  // namespace
 
-QUAVELET_EXPORT void gen25_setup() {
-    gen25_class = tables::modegen_class("gen25", gen25_new, gen25_free, gen25_bang, gen25_int, gen25_size, gen25_offset,
-                                        "gen25");
-}
+QUAVELET_EXPORT void gen25_setup() { tables::modegen_class<DoTheDo>("gen25", gen25_int, 1, "gen25: window functions"); }

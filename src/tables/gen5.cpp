@@ -10,8 +10,6 @@ namespace {
 using quavelet::tables::t_listgen;
 namespace tables = quavelet::tables;
 
-t_class* gen5_class;
-
 void gen5_fill(t_listgen* x) {
     const std::int64_t length = x->x_listLength;
     if (length < 2) return;
@@ -43,23 +41,6 @@ void gen5_fill(t_listgen* x) {
     }
 }
 
-void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen5_fill); }
-
-void* gen5_new(t_floatarg size, t_floatarg offset) {
-    return tables::listgen_new(gen5_class, size, offset, "gen5: exponential segments");
-}
-void gen5_free(t_listgen* x) { tables::freeTable(x); }
-void gen5_bang(t_listgen* x) { DoTheDo(x); }
-void gen5_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen5_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
-void gen5_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
-void gen5_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
-    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
-}
-
 }  // namespace
 
-QUAVELET_EXPORT void gen5_setup() {
-    gen5_class = tables::listgen_class("gen5", gen5_new, gen5_free, gen5_bang, gen5_size, gen5_offset, gen5_rescale,
-                                       gen5_list, "gen5");
-}
+QUAVELET_EXPORT void gen5_setup() { tables::listgen_class<gen5_fill>("gen5", "gen5: exponential segments"); }

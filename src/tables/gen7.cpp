@@ -10,8 +10,6 @@ namespace {
 using quavelet::tables::t_listgen;
 namespace tables = quavelet::tables;
 
-t_class* gen7_class;
-
 void gen7_fill(t_listgen* x) {
     const std::int64_t length = x->x_listLength;
     if (length < 2) return;
@@ -29,23 +27,6 @@ void gen7_fill(t_listgen* x) {
     }
 }
 
-void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen7_fill); }
-
-void* gen7_new(t_floatarg size, t_floatarg offset) {
-    return tables::listgen_new(gen7_class, size, offset, "gen7: straight-line segments");
-}
-void gen7_free(t_listgen* x) { tables::freeTable(x); }
-void gen7_bang(t_listgen* x) { DoTheDo(x); }
-void gen7_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen7_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
-void gen7_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
-void gen7_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
-    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
-}
-
 }  // namespace
 
-QUAVELET_EXPORT void gen7_setup() {
-    gen7_class = tables::listgen_class("gen7", gen7_new, gen7_free, gen7_bang, gen7_size, gen7_offset, gen7_rescale,
-                                       gen7_list, "gen7");
-}
+QUAVELET_EXPORT void gen7_setup() { tables::listgen_class<gen7_fill>("gen7", "gen7: straight-line segments"); }

@@ -9,8 +9,6 @@ namespace {
 using quavelet::tables::t_listgen;
 namespace tables = quavelet::tables;
 
-t_class* gen9_class;
-
 void gen9_fill(t_listgen* x) {
     const std::int64_t size = x->x_size;
     if (size <= 0) return;
@@ -33,23 +31,6 @@ void gen9_fill(t_listgen* x) {
     }
 }
 
-void DoTheDo(t_listgen* x) { tables::listgen_run(x, gen9_fill); }
-
-void* gen9_new(t_floatarg size, t_floatarg offset) {
-    return tables::listgen_new(gen9_class, size, offset, "gen9: sums of sine partials");
-}
-void gen9_free(t_listgen* x) { tables::freeTable(x); }
-void gen9_bang(t_listgen* x) { DoTheDo(x); }
-void gen9_size(t_listgen* x, t_floatarg f) { tables::setSize(x, f); }
-void gen9_offset(t_listgen* x, t_floatarg f) { tables::setOffset(x, f); }
-void gen9_rescale(t_listgen* x, t_floatarg f) { tables::listgen_rescale(x, f); }
-void gen9_list(t_listgen* x, t_symbol*, int argc, t_atom* argv) {
-    if (tables::listgen_store(x, argc, argv)) DoTheDo(x);
-}
-
 }  // namespace
 
-QUAVELET_EXPORT void gen9_setup() {
-    gen9_class = tables::listgen_class("gen9", gen9_new, gen9_free, gen9_bang, gen9_size, gen9_offset, gen9_rescale,
-                                       gen9_list, "gen9");
-}
+QUAVELET_EXPORT void gen9_setup() { tables::listgen_class<gen9_fill>("gen9", "gen9: sums of sine partials"); }

@@ -13,14 +13,10 @@ t_int* sigabsmax2_perform(t_int* w) { return signalPerform<Wins::Larger>(w); }
 
 void* sigabsmax_new(t_floatarg f) { return create(sigabsmax_class, f); }
 
-void sigabsmax_float(t_magnitude* x, t_floatarg f) { setValue(x, f); }
-
 void sigabsmax_dsp(t_magnitude* x, t_signal** sp) { addPerform(x, sp, offset_perform, sigabsmax2_perform); }
 
 }  // namespace
 
 QUAVELET_EXPORT void absmax_tilde_setup() {
-    sigabsmax_class = registerClass("absmax~", quavelet::asNew(sigabsmax_new),
-                                    quavelet::asMethod(sigabsmax_float),
-                                    quavelet::asMethod(sigabsmax_dsp), "absmax~");
+    sigabsmax_class = registerClass("absmax~", sigabsmax_new, sigabsmax_dsp);
 }

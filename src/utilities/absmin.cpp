@@ -17,14 +17,10 @@ void* sigabsmin_new(t_floatarg f) {
     return x;
 }
 
-void sigabsmin_float(t_magnitude* x, t_floatarg f) { setValue(x, f); }
-
 void sigabsmin_dsp(t_magnitude* x, t_signal** sp) { addPerform(x, sp, offset_perform, sigabsmin2_perform); }
 
 }  // namespace
 
 QUAVELET_EXPORT void absmin_tilde_setup() {
-    sigabsmin_class = registerClass("absmin~", quavelet::asNew(sigabsmin_new),
-                                    quavelet::asMethod(sigabsmin_float),
-                                    quavelet::asMethod(sigabsmin_dsp), "absmin~");
+    sigabsmin_class = registerClass("absmin~", sigabsmin_new, sigabsmin_dsp);
 }

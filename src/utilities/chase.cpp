@@ -61,8 +61,8 @@ void chase_dsp(t_chase* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void chase_tilde_setup() {
-    chase_class = quavelet::newMultichannelClass<t_chase>("chase~", quavelet::asNew(chase_new), nullptr);
-    QUAVELET_MAIN_SIGNAL_INLET(chase_class, t_chase, x_in);
-    quavelet::addDsp(chase_class, quavelet::asMethod(chase_dsp));
+    chase_class = quavelet::newMultichannelClass<t_chase>("chase~", chase_new, nullptr);
+    quavelet::addMainSignalInlet<&t_chase::x_in>(chase_class);
+    quavelet::addMethod(chase_class, "dsp", chase_dsp);
     quavelet::setHelp(chase_class, "chase~");
 }

@@ -121,9 +121,8 @@ void dcblock_dsp(t_dcblock* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void dcblock_tilde_setup() {
-    dcblock_class = quavelet::newMultichannelClass<t_dcblock>("dcblock~", reinterpret_cast<t_newmethod>(dcblock_new),
-                                                              quavelet::asMethod(dcblock_free));
-    QUAVELET_MAIN_SIGNAL_INLET(dcblock_class, t_dcblock, x_in);
-    quavelet::addDsp(dcblock_class, reinterpret_cast<t_method>(dcblock_dsp));
+    dcblock_class = quavelet::newMultichannelClass<t_dcblock>("dcblock~", dcblock_new, dcblock_free);
+    quavelet::addMainSignalInlet<&t_dcblock::x_in>(dcblock_class);
+    quavelet::addMethod(dcblock_class, "dsp", dcblock_dsp);
     quavelet::setHelp(dcblock_class, "dcblock~");
 }

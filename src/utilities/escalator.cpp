@@ -101,10 +101,10 @@ void escal_dsp(t_escal* x, t_signal** sp) {
 // first one unreachable.
 void escal_register() {
     if (escal_class) return;
-    escal_class = quavelet::newMultichannelClass<t_escal>("escalator~", quavelet::asNew(escal_new), nullptr, A_DEFFLOAT);
-    quavelet::addSignalMethod(escal_class);
-    quavelet::addDsp(escal_class, quavelet::asMethod(escal_dsp));
-    class_addfloat(escal_class, quavelet::asMethod(escal_float));
+    escal_class = quavelet::newMultichannelClass<t_escal>("escalator~", escal_new, nullptr, A_DEFFLOAT);
+    quavelet::addMainSignalInlet(escal_class);
+    quavelet::addMethod(escal_class, "dsp", escal_dsp);
+    quavelet::addMethod(escal_class, "float", escal_float);
     quavelet::setHelp(escal_class, "escalator~");
 }
 

@@ -73,9 +73,9 @@ void sigflip_dsp(t_sigflip*, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void flip_tilde_setup() {
-    sigflip_class = quavelet::newMultichannelClass<t_sigflip>("flip~", quavelet::asNew(sigflip_new), nullptr, A_DEFFLOAT);
-    quavelet::addSignalMethod(sigflip_class);
-    quavelet::addDsp(sigflip_class, quavelet::asMethod(sigflip_dsp));
-    class_addfloat(sigflip_class, quavelet::asMethod(sigflip_float));
+    sigflip_class = quavelet::newMultichannelClass<t_sigflip>("flip~", sigflip_new, nullptr, A_DEFFLOAT);
+    quavelet::addMainSignalInlet(sigflip_class);
+    quavelet::addMethod(sigflip_class, "dsp", sigflip_dsp);
+    quavelet::addMethod(sigflip_class, "float", sigflip_float);
     quavelet::setHelp(sigflip_class, "flip~");
 }

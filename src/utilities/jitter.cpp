@@ -79,13 +79,11 @@ void jitter_dsp(t_jitter* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void jitter_tilde_setup() {
-    jitter_class =
-        quavelet::newMultichannelClass<t_jitter>("jitter~", quavelet::asNew(jitter_new), quavelet::asMethod(jitter_free),
-                                                A_DEFFLOAT, A_DEFFLOAT);
-    QUAVELET_MAIN_SIGNAL_INLET(jitter_class, t_jitter, x_in);
-    quavelet::addDsp(jitter_class, quavelet::asMethod(jitter_dsp));
-    class_addmethod(jitter_class, quavelet::asMethod(jitter_range), gensym("range"), A_FLOAT, A_NULL);
-    class_addmethod(jitter_class, quavelet::asMethod(jitter_manual), gensym("manual"), A_FLOAT, A_NULL);
-    class_addbang(jitter_class, quavelet::asMethod(jitter_bang));
+    jitter_class = quavelet::newMultichannelClass<t_jitter>("jitter~", jitter_new, jitter_free, A_DEFFLOAT, A_DEFFLOAT);
+    quavelet::addMainSignalInlet<&t_jitter::x_in>(jitter_class);
+    quavelet::addMethod(jitter_class, "dsp", jitter_dsp);
+    quavelet::addMethod(jitter_class, "range", jitter_range);
+    quavelet::addMethod(jitter_class, "manual", jitter_manual);
+    quavelet::addMethod(jitter_class, "bang", jitter_bang);
     quavelet::setHelp(jitter_class, "jitter~");
 }

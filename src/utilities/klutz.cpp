@@ -47,8 +47,8 @@ void klutz_dsp(t_klutz* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void klutz_tilde_setup() {
-    klutz_class = quavelet::newMultichannelClass<t_klutz>("klutz~", quavelet::asNew(klutz_new), nullptr, A_DEFFLOAT);
-    QUAVELET_MAIN_SIGNAL_INLET(klutz_class, t_klutz, x_in);
-    quavelet::addDsp(klutz_class, quavelet::asMethod(klutz_dsp));
+    klutz_class = quavelet::newMultichannelClass<t_klutz>("klutz~", klutz_new, nullptr, A_DEFFLOAT);
+    quavelet::addMainSignalInlet<&t_klutz::x_in>(klutz_class);
+    quavelet::addMethod(klutz_class, "dsp", klutz_dsp);
     quavelet::setHelp(klutz_class, "klutz~");
 }

@@ -85,15 +85,13 @@ inline void* create(t_class* c, t_floatarg value) {
     x->x_value = quavelet::single(value);
     if (value != 0.0f) {
         x->x_mode = numberMode;
-        addFloatInlet(&x->x_obj, "value");
+        addFloatInlets(&x->x_obj, {"value"});
     } else {
         x->x_mode = signalMode;
         addSignalInlet(&x->x_obj);
     }
     return x;
 }
-
-inline void setValue(t_magnitude* x, t_floatarg f) { x->x_value = quavelet::single(f); }
 
 inline void addPerform(t_magnitude* x, t_signal** sp, t_perfroutine numberRoutine, t_perfroutine signalRoutine) {
     const int n = sp[0]->s_n;
@@ -110,16 +108,16 @@ inline void addPerform(t_magnitude* x, t_signal** sp, t_perfroutine numberRoutin
     }
 }
 
-// Registration common to both classes: name, constructor, float method
-// (the main inlet's and `value`), dsp method, help symbol.
-inline t_class* registerClass(const char* name, t_newmethod ctor, t_method floatMethod, t_method dsp,
-                              const char* help) {
+// Registration common to both classes: name (and help), constructor, dsp
+// method; a float at the main inlet and `value` set the number compared with.
+template <class Ctor>
+t_class* registerClass(const char* name, Ctor ctor, void (*dsp)(t_magnitude*, t_signal**)) {
     t_class* c = newMultichannelClass<t_magnitude>(name, ctor, nullptr, A_DEFFLOAT);
-    addSignalMethod(c);
-    addDsp(c, dsp);
-    class_addfloat(c, floatMethod);
-    class_addmethod(c, floatMethod, gensym("value"), A_FLOAT, A_NULL);
-    setHelp(c, help);
+    addMainSignalInlet(c);
+    addMethod(c, "dsp", dsp);
+    addSetter<&t_magnitude::x_value>(c, "float");
+    addSetter<&t_magnitude::x_value>(c, "value");
+    setHelp(c, name);
     return c;
 }
 

@@ -56,10 +56,10 @@ void random_dsp(t_random* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void random_tilde_setup() {
-    random_class = quavelet::newMultichannelClass<t_random>("random~", quavelet::asNew(random_new), nullptr, A_DEFFLOAT);
-    quavelet::addSignalMethod(random_class);
-    quavelet::addDsp(random_class, quavelet::asMethod(random_dsp));
-    class_addfloat(random_class, quavelet::asMethod(random_range));
-    class_addmethod(random_class, quavelet::asMethod(random_range), gensym("range"), A_FLOAT, A_NULL);
+    random_class = quavelet::newMultichannelClass<t_random>("random~", random_new, nullptr, A_DEFFLOAT);
+    quavelet::addMainSignalInlet(random_class);
+    quavelet::addMethod(random_class, "dsp", random_dsp);
+    quavelet::addMethod(random_class, "float", random_range);
+    quavelet::addMethod(random_class, "range", random_range);
     quavelet::setHelp(random_class, "random~");
 }

@@ -166,12 +166,12 @@ void terrain_dsp(t_terrain* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void terrain_tilde_setup() {
-    terrain_class = quavelet::newMultichannelClass<t_terrain>("terrain~", quavelet::asNew(terrain_new), nullptr, A_SYMBOL,
-                                                  A_DEFFLOAT, A_DEFFLOAT);
-    QUAVELET_MAIN_SIGNAL_INLET(terrain_class, t_terrain, x_in);
-    quavelet::addDsp(terrain_class, quavelet::asMethod(terrain_dsp));
-    class_addmethod(terrain_class, quavelet::asMethod(terrain_set), gensym("set"), A_SYMBOL, A_NULL);
-    class_addmethod(terrain_class, quavelet::asMethod(terrain_size), gensym("size"), A_FLOAT, A_NULL);
-    class_addmethod(terrain_class, quavelet::asMethod(terrain_frames), gensym("frames"), A_FLOAT, A_NULL);
+    terrain_class = quavelet::newMultichannelClass<t_terrain>("terrain~", terrain_new, nullptr, A_SYMBOL, A_DEFFLOAT,
+                                                              A_DEFFLOAT);
+    quavelet::addMainSignalInlet<&t_terrain::x_in>(terrain_class);
+    quavelet::addMethod(terrain_class, "dsp", terrain_dsp);
+    quavelet::addMethod(terrain_class, "set", terrain_set);
+    quavelet::addMethod(terrain_class, "size", terrain_size);
+    quavelet::addMethod(terrain_class, "frames", terrain_frames);
     quavelet::setHelp(terrain_class, "terrain~");
 }

@@ -58,8 +58,8 @@ void waffle_dsp(t_waffle* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void waffle_tilde_setup() {
-    waffle_class = quavelet::newMultichannelClass<t_waffle>("waffle~", quavelet::asNew(waffle_new), nullptr);
-    QUAVELET_MAIN_SIGNAL_INLET(waffle_class, t_waffle, x_in);
-    quavelet::addDsp(waffle_class, quavelet::asMethod(waffle_dsp));
+    waffle_class = quavelet::newMultichannelClass<t_waffle>("waffle~", waffle_new, nullptr);
+    quavelet::addMainSignalInlet<&t_waffle::x_in>(waffle_class);
+    quavelet::addMethod(waffle_class, "dsp", waffle_dsp);
     quavelet::setHelp(waffle_class, "waffle~");
 }

@@ -38,7 +38,7 @@ void weave_in2(t_weave* x, t_floatarg f) { x->x_highCount = weave_countFrom(f); 
 
 void* weave_new(t_floatarg first, t_floatarg second) {
     auto* x = reinterpret_cast<t_weave*>(pd_new(weave_class));
-    quavelet::addFloatInlet(&x->x_obj, "ft1");
+    quavelet::addFloatInlets(&x->x_obj, {"ft1"});
     quavelet::addSignalOutlet(&x->x_obj);
     x->x_lowCount = x->x_highCount = 2;
     if (second != 0.0f) weave_in2(x, second);
@@ -125,11 +125,10 @@ void weave_dsp(t_weave* x, t_signal** sp) {
 }  // namespace
 
 QUAVELET_EXPORT void weave_tilde_setup() {
-    weave_class = quavelet::newMultichannelClass<t_weave>("weave~", quavelet::asNew(weave_new), quavelet::asMethod(weave_free),
-                                                         A_DEFFLOAT, A_DEFFLOAT);
-    quavelet::addSignalMethod(weave_class);
-    quavelet::addDsp(weave_class, quavelet::asMethod(weave_dsp));
-    class_addfloat(weave_class, quavelet::asMethod(weave_in1));
-    class_addmethod(weave_class, quavelet::asMethod(weave_in2), gensym("ft1"), A_FLOAT, A_NULL);
+    weave_class = quavelet::newMultichannelClass<t_weave>("weave~", weave_new, weave_free, A_DEFFLOAT, A_DEFFLOAT);
+    quavelet::addMainSignalInlet(weave_class);
+    quavelet::addMethod(weave_class, "dsp", weave_dsp);
+    quavelet::addMethod(weave_class, "float", weave_in1);
+    quavelet::addMethod(weave_class, "ft1", weave_in2);
     quavelet::setHelp(weave_class, "weave~");
 }
