@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints what a ctest run's log (ctest --output-on-failure) says about its
-failures: each failed test's status line with the output it printed, then
+failures: each failed test's status line with the output it printed (its
+failure lines, without GoogleTest's frame around them), then
 ctest's summary line and its list of the failed tests. A run that passed
 prints only the summary line. The stages
 that keep a ctest run's log in a file (the foreign and the Windows hosts)
@@ -12,6 +13,9 @@ import sys
 STATUS = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: ")
 FAILED = re.compile(r"\*\*\*")  # ***Failed, ***Timeout, ***Exception, ***Not Run
 SUMMARY = re.compile(r"^\d+% tests passed")
+# ctest's own progress lines and GoogleTest's frame around a test's output
+NOISE = re.compile(r"^\s+Start\s+\d+: |^\[(==========|----------| RUN      |  PASSED  )\]|^Running main\(\) from|"
+                   r"^Note: Google Test filter|^\s*$")
 
 
 def main():
@@ -40,7 +44,7 @@ def main():
             block = [line] if FAILED.search(line) else None
             if block is not None:
                 blocks.append(block)
-        elif block is not None:
+        elif block is not None and not NOISE.match(line):
             block.append(line)
     for block in blocks:
         shown = block[:limit]
