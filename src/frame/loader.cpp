@@ -27,6 +27,7 @@ constexpr void (*classSetups[])() = {
 
 // A reproducible build names its own compile date and time (from
 // SOURCE_DATE_EPOCH, see CMakeLists.txt); any other build takes the compiler's.
+#include "compiled_date.hpp"
 #ifndef QUAVELET_COMPILED_DATE
 #define QUAVELET_COMPILED_DATE __DATE__
 #define QUAVELET_COMPILED_TIME __TIME__

@@ -63,3 +63,57 @@ platform_cmake_args() {
   echo "no platform $1 in tools/lib/platforms" >&2
   return 1
 }
+
+# ------------------------------------------------------------ shared builds
+# A build is made once and used by every tool that needs it: tools/package
+# and tools/test-foreign-hosts build each platform in the same folder with
+# the same options, and tools/package and tools/test-windows share the
+# Windows build. Every such build is dated by the last commit (as a package
+# is; outside git, now), so that the library tested is the one packaged.
+release_epoch() { git log -1 --format=%ct 2>/dev/null || date +%s; }
+# Runs a command (or function) with SOURCE_DATE_EPOCH so set, unless it is set.
+dated() { SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(release_epoch)} "$@"; }
+
+# Where the library of Linux platform $2 is built, for the package folder $1
+# (tools/package's OUTDIR, build/package by default).
+platform_dir() { [ "$2" = native ] && echo "$1/build" || echo "$1/build-$2"; }
+
+# Configures and builds the library of platform $2 in folder $1 (the rig
+# too when $3 is ON; pd64's header folder is $4). The compiler's output goes
+# to $1/build.log, which keeps that of the last build that compiled anything: its
+# warnings stay there when a later build finds the library made.
+build_platform_library() {
+  local dir=$1 platform=$2 tests=$3 args=()
+  mapfile -t args < <(platform_cmake_args "$platform" "$4")
+  dated cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQUAVELET_TESTS="$tests" -DQUAVELET_BENCH=OFF \
+    -DQUAVELET_SANITIZE=OFF -DQUAVELET_INSTALL_DIR=quavelet "${args[@]}" >/dev/null
+  build_logged "$dir" quavelet
+}
+
+# Builds target $2 (all when empty) of build folder $1 (dated) into
+# $1/build.log as above, with the caller's $jobs; shows the log's end if the
+# build fails.
+build_logged() {
+  local dir=$1 target=()
+  [ -z "${2:-}" ] || target=(--target "$2")
+  if ! dated cmake --build "$dir" -j "${jobs:-$(nproc)}" "${target[@]}" >"$dir/build.log.new" 2>&1; then
+    tail -n 30 "$dir/build.log.new" >&2
+    mv "$dir/build.log.new" "$dir/build.log"
+    return 1
+  fi
+  if grep -q "Building CXX object\|Linking CXX" "$dir/build.log.new" || [ ! -f "$dir/build.log" ]; then
+    mv "$dir/build.log.new" "$dir/build.log"
+  else
+    rm "$dir/build.log.new"
+  fi
+}
+
+# The Windows build folder shared by tools/test-windows and tools/package
+# (WINDOWS_BUILD_DIR, default build-windows/), configured for both: the
+# rig and its tests as tools/test-windows builds them, the library folder
+# as a package lays it out.
+windows_build_dir() { echo "${WINDOWS_BUILD_DIR:-build-windows}"; }
+configure_windows() {
+  dated cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/cmake/toolchains/windows-amd64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DQUAVELET_INSTALL_DIR=quavelet >/dev/null
+}
