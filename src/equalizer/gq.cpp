@@ -321,7 +321,6 @@ t_class* registerClass(const char* name, Ctor ctor) {
     quavelet::addMethod(c, "bw", gq_bw);
     quavelet::addMethod(c, "bt", gq_bt);
     quavelet::addMethod(c, "rf", gq_rf);
-    quavelet::setHelp(c, "gQ~");
     return c;
 }
 
@@ -332,4 +331,5 @@ QUAVELET_EXPORT void gQ_tilde_setup() { gq_class = registerClass("gQ~", gq_new);
 // Not called by the loader: a host finds it through a library file named gq~.
 QUAVELET_EXPORT void gq_tilde_setup() {
     gq_lower_class = registerClass("gq~", gq_lower_new);
+    quavelet::setHelp(gq_lower_class, "gQ~");  // the one help patch of both names
 }

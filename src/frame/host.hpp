@@ -27,7 +27,8 @@ namespace quavelet {
 // newMultichannelClass) with its constructor and free function, then
 // addMainSignalInlet, addMethod for every selector (the float and bang of
 // the left inlet as "float" and "bang", the dsp method as "dsp"), addSetter
-// for a setting stored as it comes, and setHelp.
+// for a setting stored as it comes. The host's Help opens "<name>-help.pd"
+// by the class's own name; only a class sharing another's help calls setHelp.
 
 namespace detail {
 // The host calls constructors and methods through generic pointers; the
@@ -134,8 +135,8 @@ void addMainSignalInlet(t_class* c) {
     }
 }
 
-// The name the host's Help looks up: it opens "<name>-help.pd", or else
-// "help-<name>.pd", beside the library. A name with "help-" or ".pd" in it
+// The name the host's Help looks up in place of the class's own: it opens
+// "<name>-help.pd", or else "help-<name>.pd", beside the library. A name with "help-" or ".pd" in it
 // would make it look for "help-help-...".
 inline void setHelp(t_class* c, const char* name) { class_sethelpsymbol(c, gensym(name)); }
 

@@ -475,5 +475,4 @@ QUAVELET_EXPORT void munger_tilde_setup() {
     quavelet::addMethod(munger_class, "rand_gain", munger_setrandgain);
     quavelet::addMethod(munger_class, "position", munger_setposition);
     quavelet::addMethod(munger_class, "dsp", munger_dsp);
-    quavelet::setHelp(munger_class, "munger~");
 }

@@ -235,5 +235,4 @@ QUAVELET_EXPORT void scrub_tilde_setup() {
     quavelet::addMethod(scrub_class, "power", scrub_power);
     quavelet::addMethod(scrub_class, "zero", scrub_zero);
     quavelet::addMethod(scrub_class, "dsp", scrub_dsp);
-    quavelet::setHelp(scrub_class, "scrub~");
 }

@@ -345,5 +345,4 @@ QUAVELET_EXPORT void metashake_tilde_setup() {
     quavelet::addSetter<&t_metashake::x_scrapeVel>(metashake_class, "scrapeVel");
     quavelet::addSetter<&t_metashake::x_res_spread>(metashake_class, "res_spread");
     quavelet::addSetter<&t_metashake::x_res_random>(metashake_class, "res_random");
-    quavelet::setHelp(metashake_class, "metashake~");
 }

@@ -172,7 +172,7 @@ struct ListGenerator {
     }
 };
 
-// Registers a list-driven class `name` (its help patch too) that posts
+// Registers a list-driven class `name` that posts
 // `credit` when created: two optional float arguments, bang, size, offset,
 // rescale and list.
 template <ListFill Fill>
@@ -185,7 +185,6 @@ void listgen_class(const char* name, const char* credit) {
     addMethod(c, "offset", setOffset<t_listgen>);
     addMethod(c, "rescale", listgen_rescale);
     addMethod(c, "list", G::list);
-    setHelp(c, name);
     G::cls = c;
 }
 
@@ -218,7 +217,7 @@ struct ModeGenerator {
     static void bang(t_modegen* x) { Run(x); }
 };
 
-// Registers a mode-driven class `name` (its help patch too) that starts in
+// Registers a mode-driven class `name` that starts in
 // `firstMode` and posts `credit` when created: two optional float
 // arguments, bang, the mode float, size and offset.
 template <ModeRun Run>
@@ -231,7 +230,6 @@ void modegen_class(const char* name, ModeMethod mode, std::int64_t firstMode, co
     addMethod(c, "float", mode);
     addMethod(c, "size", setSize<t_modegen>);
     addMethod(c, "offset", setOffset<t_modegen>);
-    setHelp(c, name);
     G::cls = c;
 }
 

@@ -64,5 +64,4 @@ QUAVELET_EXPORT void chase_tilde_setup() {
     chase_class = quavelet::newMultichannelClass<t_chase>("chase~", chase_new, nullptr);
     quavelet::addMainSignalInlet<&t_chase::x_in>(chase_class);
     quavelet::addMethod(chase_class, "dsp", chase_dsp);
-    quavelet::setHelp(chase_class, "chase~");
 }

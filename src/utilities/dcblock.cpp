@@ -124,5 +124,4 @@ QUAVELET_EXPORT void dcblock_tilde_setup() {
     dcblock_class = quavelet::newMultichannelClass<t_dcblock>("dcblock~", dcblock_new, dcblock_free);
     quavelet::addMainSignalInlet<&t_dcblock::x_in>(dcblock_class);
     quavelet::addMethod(dcblock_class, "dsp", dcblock_dsp);
-    quavelet::setHelp(dcblock_class, "dcblock~");
 }

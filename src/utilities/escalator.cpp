@@ -105,7 +105,6 @@ void escal_register() {
     quavelet::addMainSignalInlet(escal_class);
     quavelet::addMethod(escal_class, "dsp", escal_dsp);
     quavelet::addMethod(escal_class, "float", escal_float);
-    quavelet::setHelp(escal_class, "escalator~");
 }
 
 }  // namespace

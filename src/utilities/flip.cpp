@@ -77,5 +77,4 @@ QUAVELET_EXPORT void flip_tilde_setup() {
     quavelet::addMainSignalInlet(sigflip_class);
     quavelet::addMethod(sigflip_class, "dsp", sigflip_dsp);
     quavelet::addMethod(sigflip_class, "float", sigflip_float);
-    quavelet::setHelp(sigflip_class, "flip~");
 }

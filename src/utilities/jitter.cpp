@@ -85,5 +85,4 @@ QUAVELET_EXPORT void jitter_tilde_setup() {
     quavelet::addMethod(jitter_class, "range", jitter_range);
     quavelet::addMethod(jitter_class, "manual", jitter_manual);
     quavelet::addMethod(jitter_class, "bang", jitter_bang);
-    quavelet::setHelp(jitter_class, "jitter~");
 }

@@ -50,5 +50,4 @@ QUAVELET_EXPORT void klutz_tilde_setup() {
     klutz_class = quavelet::newMultichannelClass<t_klutz>("klutz~", klutz_new, nullptr, A_DEFFLOAT);
     quavelet::addMainSignalInlet<&t_klutz::x_in>(klutz_class);
     quavelet::addMethod(klutz_class, "dsp", klutz_dsp);
-    quavelet::setHelp(klutz_class, "klutz~");
 }

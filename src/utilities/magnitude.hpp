@@ -108,7 +108,7 @@ inline void addPerform(t_magnitude* x, t_signal** sp, t_perfroutine numberRoutin
     }
 }
 
-// Registration common to both classes: name (and help), constructor, dsp
+// Registration common to both classes: name, constructor, dsp
 // method; a float at the main inlet and `value` set the number compared with.
 template <class Ctor>
 t_class* registerClass(const char* name, Ctor ctor, void (*dsp)(t_magnitude*, t_signal**)) {
@@ -117,7 +117,6 @@ t_class* registerClass(const char* name, Ctor ctor, void (*dsp)(t_magnitude*, t_
     addMethod(c, "dsp", dsp);
     addSetter<&t_magnitude::x_value>(c, "float");
     addSetter<&t_magnitude::x_value>(c, "value");
-    setHelp(c, name);
     return c;
 }
 

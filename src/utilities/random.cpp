@@ -61,5 +61,4 @@ QUAVELET_EXPORT void random_tilde_setup() {
     quavelet::addMethod(random_class, "dsp", random_dsp);
     quavelet::addMethod(random_class, "float", random_range);
     quavelet::addMethod(random_class, "range", random_range);
-    quavelet::setHelp(random_class, "random~");
 }

@@ -173,5 +173,4 @@ QUAVELET_EXPORT void terrain_tilde_setup() {
     quavelet::addMethod(terrain_class, "set", terrain_set);
     quavelet::addMethod(terrain_class, "size", terrain_size);
     quavelet::addMethod(terrain_class, "frames", terrain_frames);
-    quavelet::setHelp(terrain_class, "terrain~");
 }

@@ -61,5 +61,4 @@ QUAVELET_EXPORT void waffle_tilde_setup() {
     waffle_class = quavelet::newMultichannelClass<t_waffle>("waffle~", waffle_new, nullptr);
     quavelet::addMainSignalInlet<&t_waffle::x_in>(waffle_class);
     quavelet::addMethod(waffle_class, "dsp", waffle_dsp);
-    quavelet::setHelp(waffle_class, "waffle~");
 }

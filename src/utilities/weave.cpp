@@ -130,5 +130,4 @@ QUAVELET_EXPORT void weave_tilde_setup() {
     quavelet::addMethod(weave_class, "dsp", weave_dsp);
     quavelet::addMethod(weave_class, "float", weave_in1);
     quavelet::addMethod(weave_class, "ft1", weave_in2);
-    quavelet::setHelp(weave_class, "weave~");
 }

@@ -39,6 +39,8 @@ def table_rows(readme):
 
 def problems(readme, cost):
     found, bad = [], []
+    recipes = cost.read_recipes()
+    networks = {r.label: r.vanilla for r in recipes}
     for line in table_rows(readme):
         m = ROW.match(line)
         if not m:
@@ -51,11 +53,11 @@ def problems(readme, cost):
             low, high = 1e9 / ((ns + 0.05) * cost.RATE), 1e9 / (max(ns - 0.05, 1e-9) * cost.RATE)
             if not low - 0.5 <= int(m["core"]) <= high + 0.5:
                 bad.append(f"{m['label']}: {m['core']} copies/core is not what {ns} ns/sample gives")
-        network = cost.VANILLA.get(m["label"])
+        network = networks.get(m["label"])
         if (network.label if network else None) != m["net"]:
             bad.append(f"{m['label']}: beside {m['net']!r}, tools/cost measures it beside "
                        f"{network.label if network else 'nothing'!r}")
-    measured = [r.label for r in cost.read_recipes() if r.is_signal]
+    measured = [r.label for r in recipes if r.is_signal]
     if found != measured:
         missing = [l for l in measured if l not in found]
         extra = [l for l in found if l not in measured]

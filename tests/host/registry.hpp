@@ -22,11 +22,11 @@ struct Row {
 };
 
 inline constexpr Row rows[] = {
-#define QUAVELET_CLASS(setup, name, family, overview, channels, settings, cost) \
+#define QUAVELET_CLASS(setup, name, family, overview, channels, settings, cost, ...) \
     {#setup, name, family, overview, Channels::channels, settings, cost, true},
-#define QUAVELET_EXPORTED(setup, name, family, overview, channels, settings, cost) \
+#define QUAVELET_EXPORTED(setup, name, family, overview, channels, settings, cost, ...) \
     {#setup, name, family, overview, Channels::channels, settings, cost, false},
-#define QUAVELET_COST(name, cost)
+#define QUAVELET_COST(...)
 #include "frame/classes.def"
 #undef QUAVELET_CLASS
 #undef QUAVELET_EXPORTED

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "host/registry.hpp"
 #include "host/testhost.hpp"
 #include "realhost/pdrun.hpp"
 
@@ -214,12 +215,18 @@ TEST(HelpPatches, ShowEveryMethodAsAMessage) {
     }
 }
 
+// The help patch of each row's class is help/<name>-help.pd, the one the
+// host looks up by the class's own name.
 TEST(HelpPatches, EveryClassHasOne) {
     testhost::loadLibrary();
-    for (auto& c : testhost::classes()) {
-        if (c.name == "Quavelet") continue;  // the placeholder has no help
-        EXPECT_NE(helpFile(c), "") << c.name << " (help name \"" << c.helpSymbol
-                                   << "\"): there is no <name>-help.pd for Help and the Help Browser";
+    const auto classes = testhost::classes();
+    for (const registry::Row& row : registry::rows) {
+        if (!row.registered) continue;
+        const auto c = std::find_if(classes.begin(), classes.end(), [&](auto& k) { return k.name == row.name; });
+        ASSERT_NE(c, classes.end()) << row.name << " is not registered";
+        EXPECT_EQ(helpFile(*c), std::string(row.name) + "-help.pd")
+            << row.name << " (help name \"" << c->helpSymbol
+            << "\"): Help and the Help Browser open help/<name>-help.pd, the patch of its own name";
     }
 }
 

@@ -9,6 +9,15 @@ from dataclasses import dataclass, field
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 REGISTRY = ROOT / "src" / "frame" / "classes.def"
 FIELDS = ("setup", "name", "family", "overview", "channels", "settings", "cost")
+# after the cost, optionally: the network of the host's own objects it is
+# measured beside
+VANILLA_FIELDS = ("vanilla label", "vanilla network")
+
+
+@dataclass
+class Cost:
+    recipe: str  # "args | inputs | start | repeat ..."
+    vanilla: tuple = None  # (label, network), or None
 
 
 @dataclass
@@ -21,7 +30,7 @@ class Row:
     settings: str
     cost: str
     registered: bool  # by the loader (QUAVELET_CLASS)
-    costs: list = field(default_factory=list)  # the cost states: the row's own, then its QUAVELET_COST lines
+    costs: list = field(default_factory=list)  # Cost states: the row's own, then its QUAVELET_COST lines
 
 
 TOKEN = re.compile(r'\s+|//[^\n]*|"(?:[^"\\\n]|\\.)*"|[A-Za-z_]\w*|[(),]|-?[\d.]+')
@@ -67,19 +76,32 @@ def _calls(text, path):
         yield macro, args, line
 
 
+def _vanilla(args, path, line, macro):
+    """The (label, network) after the cost, or None; the arguments without it."""
+    if len(args) not in (0, len(VANILLA_FIELDS)):
+        raise SyntaxError(f"{path}:{line}: {macro} ends with its cost, or its cost, "
+                          f"{' and '.join(VANILLA_FIELDS)}")
+    return tuple(args) if args else None
+
+
 def read(path=REGISTRY):
     rows = []
     for macro, args, line in _calls(pathlib.Path(path).read_text(), path):
+        if None in args:
+            raise SyntaxError(f"{path}:{line}: {macro} has an empty field")
         if macro in ("QUAVELET_CLASS", "QUAVELET_EXPORTED"):
-            if len(args) != len(FIELDS) or None in args:
+            if len(args) < len(FIELDS):
                 raise SyntaxError(f"{path}:{line}: {macro} takes {len(FIELDS)} fields: {', '.join(FIELDS)}")
-            row = Row(*args, registered=macro == "QUAVELET_CLASS")
-            row.costs = [row.cost] if row.cost else []
+            vanilla = _vanilla(args[len(FIELDS):], path, line, macro)
+            row = Row(*args[:len(FIELDS)], registered=macro == "QUAVELET_CLASS")
+            if vanilla and not row.cost:
+                raise SyntaxError(f"{path}:{line}: {row.name} has a vanilla network but no cost")
+            row.costs = [Cost(row.cost, vanilla)] if row.cost else []
             rows.append(row)
         elif macro == "QUAVELET_COST":
-            if len(args) != 2 or not rows or rows[-1].name != args[0]:
+            if len(args) < 2 or not rows or rows[-1].name != args[0]:
                 raise SyntaxError(f"{path}:{line}: QUAVELET_COST(\"name\", \"cost\") follows the row of its class")
-            rows[-1].costs.append(args[1])
+            rows[-1].costs.append(Cost(args[1], _vanilla(args[2:], path, line, macro)))
         else:
             raise SyntaxError(f"{path}:{line}: unknown macro {macro}")
     return rows
