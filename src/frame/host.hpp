@@ -67,13 +67,15 @@ struct Field<M T::*> {
     using Type = M;
 };
 
-// The byte offset of a field of record type T, read off storage in which a
-// record begins its life as the storage does (records are plain aggregates).
+// The byte offset of a field of record type T, read off a record made in
+// storage of its own (records are plain aggregates: making one runs no code,
+// and reading a field's address reads no value).
 template <auto F>
 std::size_t offsetOf() {
     using T = typename Field<decltype(F)>::Record;
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
     alignas(T) unsigned char storage[sizeof(T)];
-    const T* probe = std::launder(reinterpret_cast<T*>(storage));
+    const T* probe = ::new (static_cast<void*>(storage)) T;
     return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(probe->*F)) - storage);
 }
 
