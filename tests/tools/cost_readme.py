@@ -5,11 +5,13 @@ registry's order, and every other line stays as it was.
 
 Usage: cost_readme.py SOURCE_DIR"""
 
-import importlib.machinery
 import pathlib
 import sys
+
+sys.dont_write_bytecode = True  # no cache left in the source tree
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "docs"))
+from cost_table import load_cost_tool  # noqa: E402
 import tempfile
-import types
 
 HEADER = "class                ns/sample      spread  copies/core  vanilla network"
 TABLE = f"""intro
@@ -42,11 +44,7 @@ def rows_of(text):
 
 
 def main(args):
-    path = pathlib.Path(args[0]) / "tools" / "cost"
-    loader = importlib.machinery.SourceFileLoader("cost_tool", str(path))
-    cost = types.ModuleType(loader.name)
-    cost.__file__ = str(path)
-    loader.exec_module(cost)
+    cost = load_cost_tool(pathlib.Path(args[0]) / "tools" / "cost")
     bad = []
     _, head, tail = rows_of(TABLE)
     for written, order, expected in CASES:

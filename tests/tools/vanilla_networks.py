@@ -5,10 +5,12 @@ the networks it refuses with a line that names the fault.
 
 Usage: vanilla_networks.py SOURCE_DIR"""
 
-import importlib.machinery
 import pathlib
 import sys
-import types
+
+sys.dont_write_bytecode = True  # no cache left in the source tree
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "docs"))
+from cost_table import load_cost_tool  # noqa: E402
 
 QUAD = "biquad~ 1 0 1 0 0"
 
@@ -39,11 +41,7 @@ REFUSED = [
 
 
 def main(args):
-    path = pathlib.Path(args[0]) / "tools" / "cost"
-    loader = importlib.machinery.SourceFileLoader("cost_tool", str(path))
-    cost = types.ModuleType(loader.name)
-    cost.__file__ = str(path)
-    loader.exec_module(cost)
+    cost = load_cost_tool(pathlib.Path(args[0]) / "tools" / "cost")
     bad = []
     for text, *expected in READS:
         net = cost.network("label", text, "test")
