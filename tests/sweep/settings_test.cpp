@@ -288,6 +288,22 @@ double envNumber(const char* name, double fallback) {
     return v && *v ? std::atof(v) : fallback;
 }
 
+// What a run of random settings takes from its environment.
+struct RunOptions {
+    double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
+    std::uint64_t seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
+    const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
+    bool verbose = std::getenv("QUAVELET_SETTINGS_VERBOSE") != nullptr;
+    bool skips(const std::string& name) const { return only && *only && name != only; }
+};
+
+// Every class and rate draws from its own seeded sequence, so a finding
+// replays on its own (QUAVELET_SETTINGS_CLASS).
+std::uint64_t classSeed(const RunOptions& o, const std::string& name, const Rate& rate) {
+    return o.seed * 1000003u + nameHash(name) % 1000003u + static_cast<std::uint64_t>(rate.sr * 16) +
+           static_cast<std::uint64_t>(rate.block);
+}
+
 }  // namespace
 
 // Every class stays finite and bounded for every in-range setting, at
@@ -295,20 +311,15 @@ double envNumber(const char* name, double fallback) {
 TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
     loadLibrary();
     registry::loadExported();
-    const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
-    const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
-    const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
-    const bool verbose = std::getenv("QUAVELET_SETTINGS_VERBOSE") != nullptr;
+    const RunOptions o;
+    const double seconds = o.seconds;
     for (const auto& recipe : recipes()) {
-        if (only && *only && recipe.name != only) continue;
+        if (o.skips(recipe.name)) continue;
         for (const auto& rate : rates()) {
-            // every class and rate draws from its own seeded sequence, so a
-            // finding replays on its own (QUAVELET_SETTINGS_CLASS)
-            Seeded rng{seed * 1000003u + nameHash(recipe.name) % 1000003u +
-                       static_cast<std::uint64_t>(rate.sr * 16) + static_cast<std::uint64_t>(rate.block)};
+            Seeded rng{classSeed(o, recipe.name, rate)};
             const double s = rate.judged ? seconds : std::min(seconds, 1.0) * 1000;  // 1 Hz: a thousand seconds
             const auto f = runClass(recipe, rate, s, rng);
-            if (verbose || f.nonFinite || f.overBound)
+            if (o.verbose || f.nonFinite || f.overBound)
                 std::printf("%-12s %9.4f Hz block %2d: %9ld values,  %7ld non-finite, %7ld above %g, peak %g\n",
                             recipe.name.c_str(), rate.sr, rate.block, f.samples, f.nonFinite, f.overBound, kBound, f.peak);
             if (!rate.judged) continue;
@@ -328,25 +339,22 @@ TEST(InRangeSettings, EveryClassStaysFiniteAtEveryRate) {
 TEST(AnySettings, StayNearTheirOrdinaryLevel) {
     loadLibrary();
     registry::loadExported();
-    const double seconds = envNumber("QUAVELET_SETTINGS_SECONDS", 10);
-    const auto seed = static_cast<std::uint64_t>(envNumber("QUAVELET_SETTINGS_SEED", 21));
-    const char* only = std::getenv("QUAVELET_SETTINGS_CLASS");
-    const bool verbose = std::getenv("QUAVELET_SETTINGS_VERBOSE") != nullptr;
+    const RunOptions o;
+    const double seconds = o.seconds;
     for (const auto& recipe : recipes()) {
-        if (only && *only && recipe.name != only) continue;
+        if (o.skips(recipe.name)) continue;
         // the table generators have no level; their tables follow IEEE
         // arithmetic for any value, as the frame runs them above
         if (recipe.name.rfind("gen", 0) == 0) continue;
         for (const Rate rate : {Rate{44100, 64, true}, Rate{48000, 8, true}, Rate{22050, 64, true},
                                 Rate{689.0625f, 64, true}}) {
-            const std::uint64_t start = seed * 1000003u + nameHash(recipe.name) % 1000003u +
-                                        static_cast<std::uint64_t>(rate.sr * 16) + static_cast<std::uint64_t>(rate.block);
+            const std::uint64_t start = classSeed(o, recipe.name, rate);
             Seeded inRange{start};
             const float ordinary = runClass(recipe, rate, seconds, inRange).peak;
             const float bound = std::max(ordinary, 1e-3f) * 100.0f;
             Seeded same{start}, typed{start ^ 0x5DEECE66Dull};
             const auto f = runClass(recipe, rate, seconds, same, bound, &typed);
-            if (verbose || f.nonFinite || f.overBound)
+            if (o.verbose || f.nonFinite || f.overBound)
                 std::printf("%-12s %9.4f Hz: ordinary %g, peak %g, %ld non-finite, %ld above %g\n", recipe.name.c_str(),
                             rate.sr, ordinary, f.peak, f.nonFinite, f.overBound, bound);
             EXPECT_EQ(f.nonFinite + f.overBound, 0) << recipe.name << " at " << rate.sr << " Hz: first with " << f.first;
